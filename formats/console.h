@@ -1,0 +1,46 @@
+// The console steps that the three programs share. Each prints its lines on
+// standard output, exactly as a run shows them, and returns whether the run
+// may go on.
+#ifndef FORMATS_CONSOLE_H_
+#define FORMATS_CONSOLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+#include "formats/input_file.h"
+#include "formats/tga.h"
+
+// "PIXDEX V1.0 by Orlowyn", then a line of 28 "=" and a blank line.
+void PrintBanner(const char* program, const char* version);
+
+// "Opening <path>... ", then "[FAIL]" and "[ERROR] Cannot find <path>!" when
+// the file cannot be opened as a regular file.
+std::optional<InputFile> OpenInput(const char* path);
+
+// "[ERROR] <path> is truncated!"
+void PrintTruncated(const char* path);
+
+// "Validating TARGA Header...", then the first failed check of: a whole
+// header, image type 2, depth 24.
+bool ReadTgaHeaderChecked(InputFile& file, const char* path,
+                          TgaHeader* header);
+
+// "[ERROR] <path> is truncated!" when the file ends before the end of the
+// pixel block that the header describes.
+bool CheckTgaHoldsPixelBlock(const InputFile& file, const char* path,
+                             const TgaHeader& header);
+
+// "Reading TARGA buffer...", then the pixel block into `pixels` and the file
+// closed.
+bool ReadTgaPixelBlockReporting(InputFile& file, const char* path,
+                                const TgaHeader& header, std::uint8_t* pixels);
+
+// Refuses an output that would replace one of `inputs`; otherwise "Saving
+// output to <path>..." and the bytes written into place, or "[ERROR] Cannot
+// write <path>!".
+bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
+                std::size_t size, std::initializer_list<const char*> inputs);
+
+#endif  // FORMATS_CONSOLE_H_

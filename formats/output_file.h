@@ -1,0 +1,20 @@
+// Writing an output file into place: the bytes go to a new temporary file in
+// the output's directory, which replaces the output path only once it has
+// been written whole and closed. A failed write leaves any earlier file at
+// the output path as it was and no temporary file behind.
+#ifndef FORMATS_OUTPUT_FILE_H_
+#define FORMATS_OUTPUT_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+// False on any failure: the temporary file could not be created, written,
+// flushed, closed or renamed.
+bool WriteFileIntoPlace(const char* path, const std::uint8_t* bytes,
+                        std::size_t size);
+
+// True when `a` and `b` name the same file: the same path, or two paths
+// that lead to one file on disk.
+bool NamesSameFile(const char* a, const char* b);
+
+#endif  // FORMATS_OUTPUT_FILE_H_

@@ -1,0 +1,113 @@
+// TGA (Truevision TARGA), the part of the format that the suite handles:
+// uncompressed 24-bit true-colour pictures.
+//
+// Header, the first 18 bytes:
+//
+//   offset  size  field                 meaning
+//   0       1     id_length             bytes of image ID after the header
+//   1       1     color_map_type        1 = a colour map follows the image ID
+//   2       1     image_type            2 = uncompressed true-colour
+//   3       2     color_map_first       first colour map index (unused here)
+//   5       2     color_map_length      number of colour map entries
+//   7       1     color_map_entry_size  bits per colour map entry
+//   8       2     x_origin              (unused here)
+//   10      2     y_origin              (unused here)
+//   12      2     width                 pixels per row, unsigned 16-bit
+//   14      2     height                rows, unsigned 16-bit
+//   16      1     pixel_depth           bits per pixel; 24 is read and written
+//   17      1     image_descriptor      bit 4: rows run right to left
+//                                       bit 5: top row stored first
+//
+// Then, without gaps:
+//
+//   image ID      id_length bytes, skipped
+//   colour map    when color_map_type is 1: color_map_length entries of
+//                 color_map_entry_size bits rounded up to whole bytes; skipped
+//   pixel block   width * height pixels of 3 bytes: blue, green, red.
+//                 Rows are stored bottom row first unless descriptor bit 5 is
+//                 set; pixels run left to right unless bit 4 is set.
+//
+// Anything after the pixel block (a footer, an extension area) is ignored.
+// All numbers are little-endian.
+#ifndef FORMATS_TGA_H_
+#define FORMATS_TGA_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/input_file.h"
+#include "formats/palette.h"
+
+constexpr std::size_t kTgaHeaderSize = 18;
+constexpr std::uint8_t kTgaUncompressedTrueColor = 2;
+constexpr std::uint8_t kTgaDepth24 = 24;
+constexpr std::size_t kTgaBytesPerPixel = 3;
+
+struct TgaHeader {
+  std::uint8_t id_length = 0;
+  std::uint8_t color_map_type = 0;
+  std::uint8_t image_type = 0;
+  std::uint16_t color_map_first = 0;
+  std::uint16_t color_map_length = 0;
+  std::uint8_t color_map_entry_size = 0;
+  std::uint16_t x_origin = 0;
+  std::uint16_t y_origin = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint8_t pixel_depth = 0;
+  std::uint8_t image_descriptor = 0;
+};
+
+using TgaHeaderBytes = std::array<std::uint8_t, kTgaHeaderSize>;
+
+TgaHeader DecodeTgaHeader(const TgaHeaderBytes& bytes);
+TgaHeaderBytes EncodeTgaHeader(const TgaHeader& header);
+
+// Reads the 18 header bytes at the start of `file`. False when the file is
+// shorter than a header or the read fails.
+bool ReadTgaHeader(InputFile& file, TgaHeader* header);
+
+// Where the pixel block starts: after the header, the image ID and the
+// colour map.
+std::uint64_t TgaPixelBlockOffset(const TgaHeader& header);
+
+// Bytes of the pixel block of a 24-bit picture: 3 * width * height.
+std::uint64_t TgaPixelBlockSize(const TgaHeader& header);
+
+// True when a file of `file_size` bytes holds everything up to the end of
+// the pixel block that `header` describes.
+bool TgaFileHoldsPixelBlock(const TgaHeader& header, std::uint64_t file_size);
+
+// Reads the pixel block into `pixels` (TgaPixelBlockSize bytes). False when
+// the file ends sooner or the read fails.
+bool ReadTgaPixelBlock(InputFile& file, const TgaHeader& header,
+                       std::uint8_t* pixels);
+
+// The stored row that shows `row_from_top` rows below the top of the
+// picture, as a byte offset into the pixel block.
+std::uint64_t TgaRowOffset(const TgaHeader& header, std::uint32_t row_from_top);
+
+// Puts the pixels of one stored row into left-to-right order, in place. Rows
+// that are already stored left to right are left alone.
+void TgaRowToLeftToRight(const TgaHeader& header, std::uint8_t* row);
+
+// The swatch: a 16 x 16 picture whose pixels, read left to right and top to
+// bottom, are the 256 entries of a palette.
+constexpr std::uint16_t kSwatchSide = 16;
+constexpr std::size_t kSwatchPixelBlockSize =
+    kTgaBytesPerPixel * kSwatchSide * kSwatchSide;
+constexpr std::size_t kSwatchTgaSize = kTgaHeaderSize + kSwatchPixelBlockSize;
+
+using SwatchPixelBlock = std::array<std::uint8_t, kSwatchPixelBlockSize>;
+using SwatchTga = std::array<std::uint8_t, kSwatchTgaSize>;
+
+// Palette entry 16 * y + c from the pixel at column c of row y counted from
+// the top. `pixels` is reordered in place when it is stored right to left.
+Palette PaletteFromSwatch(const TgaHeader& header, SwatchPixelBlock& pixels);
+
+// The whole TGA file of a palette's swatch: header 00 00 02 00 00 00 00 00
+// 00 00 00 00 10 00 10 00 18 00, then 16 rows, bottom row first. 786 bytes.
+SwatchTga DrawSwatchTga(const Palette& palette);
+
+#endif  // FORMATS_TGA_H_

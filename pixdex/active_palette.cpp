@@ -1,0 +1,28 @@
+#include "pixdex/active_palette.h"
+
+#include <cstdio>
+
+#include "formats/console.h"
+#include "formats/input_file.h"
+#include "formats/palette_file.h"
+#include "pixdex/builtin_palette.h"
+
+std::optional<ActivePalette> LoadActivePalette() {
+  std::printf("Looking for %s...  ", kPaletteFileName);
+  std::optional<InputFile> file = InputFile::Open(kPaletteFileName);
+  if (!file) {
+    std::printf("[FAIL]\n[WARNING] Couldn't find %s! Using builtin palette.\n",
+                kPaletteFileName);
+    return ActivePalette{BuiltinPaletteEntries(), false};
+  }
+  std::printf("[FOUND]\n");
+  std::printf("Reading palette contents...\n");
+  ActivePalette palette{Palette{}, true};
+  const bool read = ReadPaletteFile(*file, &palette.entries);
+  file->Close();
+  if (!read) {
+    PrintTruncated(kPaletteFileName);
+    return std::nullopt;
+  }
+  return palette;
+}

@@ -1,0 +1,20 @@
+// The palette that a pixdex run matches against: "palette.lmp" from the
+// current directory when it can be read, else the built-in palette.
+#ifndef PIXDEX_ACTIVE_PALETTE_H_
+#define PIXDEX_ACTIVE_PALETTE_H_
+
+#include <optional>
+
+#include "formats/palette.h"
+
+struct ActivePalette {
+  Palette entries;
+  bool loaded;  // true when the entries come from "palette.lmp"
+};
+
+// "Looking for palette.lmp...  ", then "[FOUND]" and the file read, or
+// "[FAIL]" with a warning and the built-in palette. Nothing when the file is
+// there but too short to be a palette: the run ends.
+std::optional<ActivePalette> LoadActivePalette();
+
+#endif  // PIXDEX_ACTIVE_PALETTE_H_

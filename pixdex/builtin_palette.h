@@ -1,0 +1,17 @@
+// The palette that pixdex matches against when there is no "palette.lmp".
+#ifndef PIXDEX_BUILTIN_PALETTE_H_
+#define PIXDEX_BUILTIN_PALETTE_H_
+
+#include <array>
+#include <cstdint>
+
+#include "formats/palette.h"
+
+// Each entry packed as 0x00RRGGBB: red in bits 16-23, green in bits 8-15,
+// blue in bits 0-7.
+extern const std::array<std::uint32_t, kPaletteEntries> BuiltinPalette;
+
+// The same 256 colours, unpacked.
+Palette BuiltinPaletteEntries();
+
+#endif  // PIXDEX_BUILTIN_PALETTE_H_

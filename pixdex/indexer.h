@@ -1,0 +1,22 @@
+// Turning a TGA pixel block into the index bytes of an LmpPicture.
+#ifndef PIXDEX_INDEXER_H_
+#define PIXDEX_INDEXER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "formats/tga.h"
+#include "pixdex/nearest_colour.h"
+
+// Writes width * height indexes, top row first and left to right, whatever
+// the order in which the rows and pixels are stored. Rows stored right to
+// left are reordered in `pixels` on the way.
+void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
+                     const NearestIndexSearch& search, std::uint8_t* indexes);
+
+// The input path with its last three characters replaced by "lmp":
+// wall.tga becomes wall.lmp, picture becomes pictlmp. The input path has at
+// least three characters.
+std::string LmpOutputPath(const std::string& input_path);
+
+#endif  // PIXDEX_INDEXER_H_

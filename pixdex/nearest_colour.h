@@ -1,0 +1,34 @@
+// Nearest-colour search: which palette index stands for a colour.
+//
+// The distance between two colours is the sum of their three absolute
+// channel differences (0 to 765). The result is the lowest index among the
+// nearest of entries 0 to 254; entry 255 is never examined, and 255 is the
+// result only when every one of entries 0 to 254 is at distance 765.
+#ifndef PIXDEX_NEAREST_COLOUR_H_
+#define PIXDEX_NEAREST_COLOUR_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/palette.h"
+
+// The plain scan that defines the result: entries 0 to 254 in order,
+// returning at the first exact match.
+std::uint8_t FindNearestIndex(const Palette& palette, std::uint8_t red,
+                              std::uint8_t green, std::uint8_t blue);
+
+// The search over many pixels against one palette, giving for every pixel
+// exactly the index that FindNearestIndex gives.
+class NearestIndexSearch {
+ public:
+  explicit NearestIndexSearch(const Palette& palette) : palette_(palette) {}
+
+  // Indexes `count` pixels stored blue, green, red, 3 bytes each.
+  void IndexBgrPixels(const std::uint8_t* bgr, std::size_t count,
+                      std::uint8_t* indexes) const;
+
+ private:
+  Palette palette_;
+};
+
+#endif  // PIXDEX_NEAREST_COLOUR_H_

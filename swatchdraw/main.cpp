@@ -1,0 +1,45 @@
+// swatchdraw: draws a palette file as "output.tga", a 16 x 16, 24-bit TGA
+// with entry 0 at the top left, for editing and grabbing back.
+#include <cstdio>
+#include <optional>
+
+#include "formats/console.h"
+#include "formats/palette_file.h"
+#include "formats/tga.h"
+
+namespace {
+
+constexpr char kOutputPath[] = "output.tga";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrintBanner("SWATCHDRAW", "1.1");
+  if (argc <= 1) {
+    std::printf("[ERROR] No .LMP file specified.\n\n");
+    std::printf("Usage: swatchdraw input.lmp");
+    return 1;
+  }
+  const char* input_path = argv[1];
+
+  std::optional<InputFile> input = OpenInput(input_path);
+  if (!input) return 1;
+  std::printf("\nReading palette buffer...\n");
+  Palette palette{};
+  const bool read = ReadPaletteFile(*input, &palette);
+  input->Close();
+  if (!read) {
+    PrintTruncated(input_path);
+    return 1;
+  }
+
+  std::printf("Writing the header...\n");
+  std::printf("Flipping buffer and sorting RGB > BGR... \n");
+  const SwatchTga swatch = DrawSwatchTga(palette);
+
+  if (!SaveOutput(kOutputPath, swatch.data(), swatch.size(), {input_path})) {
+    return 1;
+  }
+  std::printf("Done. Palette conversion complete.\n");
+  return 0;
+}
