@@ -1,0 +1,67 @@
+// Building the bytes of test files by hand, field by field, so that the
+// expected bytes of a test never come from the code under test.
+#ifndef TESTS_FILE_BYTES_H_
+#define TESTS_FILE_BYTES_H_
+
+#include <cstdint>
+#include <string>
+
+inline std::string Le16(std::uint16_t value) {
+  return std::string{static_cast<char>(value & 0xFF),
+                     static_cast<char>(value >> 8)};
+}
+
+inline std::string Le32(std::uint32_t value) {
+  return Le16(static_cast<std::uint16_t>(value & 0xFFFF)) +
+         Le16(static_cast<std::uint16_t>(value >> 16));
+}
+
+// One pixel as a TGA stores it: blue, green, red.
+inline std::string Bgr(int red, int green, int blue) {
+  return std::string{static_cast<char>(blue), static_cast<char>(green),
+                     static_cast<char>(red)};
+}
+
+// One palette entry as a palette file stores it: red, green, blue.
+inline std::string Rgb3(int red, int green, int blue) {
+  return std::string{static_cast<char>(red), static_cast<char>(green),
+                     static_cast<char>(blue)};
+}
+
+struct TgaFields {
+  std::uint8_t image_type = 2;
+  std::uint8_t pixel_depth = 24;
+  std::uint8_t descriptor = 0;
+  std::string image_id;             // its length goes to byte 0
+  std::uint8_t color_map_type = 0;  // 1: a colour map follows the ID
+  std::uint16_t color_map_length = 0;
+  std::uint8_t color_map_entry_size = 0;
+  std::string color_map;  // the colour map bytes themselves
+};
+
+// The 18 header bytes.
+inline std::string TgaHeaderBytes(std::uint16_t width, std::uint16_t height,
+                                  const TgaFields& fields = {}) {
+  std::string header;
+  header += static_cast<char>(fields.image_id.size());
+  header += static_cast<char>(fields.color_map_type);
+  header += static_cast<char>(fields.image_type);
+  header += Le16(0);                              // first colour map entry
+  header += Le16(fields.color_map_length);
+  header += static_cast<char>(fields.color_map_entry_size);
+  header += Le16(0) + Le16(0);                    // x and y origin
+  header += Le16(width) + Le16(height);
+  header += static_cast<char>(fields.pixel_depth);
+  header += static_cast<char>(fields.descriptor);
+  return header;
+}
+
+// A whole TGA file: header, image ID, colour map, then `pixels` as given.
+inline std::string TgaFile(std::uint16_t width, std::uint16_t height,
+                           const std::string& pixels,
+                           const TgaFields& fields = {}) {
+  return TgaHeaderBytes(width, height, fields) + fields.image_id +
+         fields.color_map + pixels;
+}
+
+#endif  // TESTS_FILE_BYTES_H_

@@ -1,0 +1,204 @@
+#include "tests/program_runner.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#ifndef SUITE_BUILD_DIR
+#error "SUITE_BUILD_DIR must name the build tree"
+#endif
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr int kTimeoutSeconds = 120;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string ProgramPath(const std::string& program) {
+  std::string directory = Environment("SUITE_PROGRAM_DIR");
+  if (directory.empty()) directory = std::string(SUITE_BUILD_DIR) + "/" + program;
+  return std::filesystem::absolute(directory + "/" + program +
+                                   Environment("SUITE_PROGRAM_SUFFIX"))
+      .string();
+}
+
+std::string WithoutCarriageReturns(const std::string& text) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    result += text[i];
+  }
+  return result;
+}
+
+[[noreturn]] void ExecChild(const std::vector<std::string>& command,
+                            const std::string& directory, RunOptions options,
+                            int out_fd, int err_fd) {
+  dup2(out_fd, STDOUT_FILENO);
+  dup2(err_fd, STDERR_FILENO);
+  const int null_fd = open("/dev/null", O_RDONLY);
+  if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  if (options.zero_file_size_limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (options.as_unprivileged_user) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+        setuid(kNobody) != 0) {
+      _exit(126);
+    }
+  }
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// Reads both pipes to their ends, so that neither can fill up and stall
+// the child.
+void Drain(int out_fd, int err_fd, RunResult* result, pid_t child) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&result->out, &result->err};
+  int open_pipes = 2;
+  char chunk[65536];
+  while (open_pipes > 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, 1000) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        sinks[i]->append(chunk, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  for (const struct pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+}
+
+}  // namespace
+
+bool ProgramsRunNatively() { return Environment("SUITE_PROGRAM_RUNNER").empty(); }
+
+RunResult RunProgram(const std::string& program,
+                     const std::vector<std::string>& args,
+                     const std::string& directory, RunOptions options) {
+  std::vector<std::string> command;
+  const std::string runner = Environment("SUITE_PROGRAM_RUNNER");
+  if (!runner.empty()) command.push_back(runner);
+  command.push_back(ProgramPath(program));
+  command.insert(command.end(), args.begin(), args.end());
+
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    ExecChild(command, directory, options, out_pipe[1], err_pipe[1]);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  RunResult result;
+  Drain(out_pipe[0], err_pipe[0], &result, child);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (!runner.empty()) result.out = WithoutCarriageReturns(result.out);
+  return result;
+}
+
+ScratchDir::ScratchDir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "suite-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  // Readable and searchable by all, so that a run as an unprivileged user
+  // can read its inputs; writable only by the owner.
+  chmod(path_.c_str(), 0755);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::PathOf(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + PathOf(name));
+}
+
+void ScratchDir::MakeDirectory(const std::string& name) const {
+  std::filesystem::create_directories(PathOf(name));
+}
+
+std::string ScratchDir::Read(const std::string& name) const {
+  std::ifstream file(PathOf(name), std::ios::binary);
+  if (!file) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(file),
+                     std::istreambuf_iterator<char>());
+}
+
+bool ScratchDir::Exists(const std::string& name) const {
+  std::error_code ignored;
+  return std::filesystem::exists(PathOf(name), ignored);
+}
+
+std::vector<std::string> ScratchDir::List(const std::string& subdirectory) const {
+  std::vector<std::string> names;
+  const std::string directory = subdirectory.empty() ? path_ : PathOf(subdirectory);
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -1,0 +1,64 @@
+// Running the suite's built programs from tests: each run in a directory of
+// its own, with its standard output, standard error and exit status caught.
+#ifndef TESTS_PROGRAM_RUNNER_H_
+#define TESTS_PROGRAM_RUNNER_H_
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+  std::string out;       // standard output, line ends as "\n"
+  std::string err;       // standard error
+  int exit_status = -1;  // -1 when the program did not exit by itself
+  int signal = 0;        // the signal that ended it, 0 when none
+};
+
+struct RunOptions {
+  // Runs with a file-size limit of 0 bytes and SIGXFSZ ignored, so that
+  // every write that would grow a file fails as on a full disk.
+  bool zero_file_size_limit = false;
+  // Runs as the unprivileged user "nobody" (uid and gid 65534).
+  bool as_unprivileged_user = false;
+};
+
+// Runs `program` ("pixdex", "swatchgrab" or "swatchdraw") with `args` in
+// the working directory `directory`.
+//
+// The programs are looked for in the build tree, or in the directory that
+// the environment variable SUITE_PROGRAM_DIR names. SUITE_PROGRAM_SUFFIX is
+// appended to their names (".exe") and SUITE_PROGRAM_RUNNER, when set, is
+// the command that starts them (a Wine loader); their console's CR LF line
+// ends are then read as "\n".
+RunResult RunProgram(const std::string& program,
+                     const std::vector<std::string>& args,
+                     const std::string& directory, RunOptions options = {});
+
+// True when the programs run natively, so that tests which depend on the
+// host's file-system semantics (permissions, resource limits) apply.
+bool ProgramsRunNatively();
+
+// A fresh, empty directory, removed with its contents at the end of the
+// test.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(const std::string& name) const;
+
+  void Write(const std::string& name, const std::string& bytes) const;
+  void MakeDirectory(const std::string& name) const;
+  // The whole file, or "<missing>" when there is none.
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Names of the entries in the directory (or a subdirectory), sorted.
+  std::vector<std::string> List(const std::string& subdirectory = "") const;
+
+ private:
+  std::string path_;
+};
+
+#endif  // TESTS_PROGRAM_RUNNER_H_
