@@ -1,1 +1,313 @@
+#include "formats/tga.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/program_runner.h"
+
+namespace {
+
+constexpr std::uint8_t kBottomLeft = 0x00;
+constexpr std::uint8_t kBottomRight = 0x10;
+constexpr std::uint8_t kTopLeft = 0x20;
+constexpr std::uint8_t kTopRight = 0x30;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// One pixel as the pixel block stores it: blue, green, red.
+std::string Bgr(int red, int green, int blue) {
+  return std::string{static_cast<char>(blue), static_cast<char>(green),
+                     static_cast<char>(red)};
+}
+
+// Every field a different value, so that a field read from the wrong offset
+// shows.
+constexpr TgaHeaderBytes kEveryField = {
+    0x05,        // ID length
+    0x01,        // colour map type
+    0x02,        // image type
+    0x34, 0x12,  // first colour map entry 0x1234
+    0x78, 0x56,  // colour map length 0x5678
+    0x20,        // colour map entry size 32
+    0xBC, 0x9A,  // x origin 0x9ABC
+    0xF0, 0xDE,  // y origin 0xDEF0
+    0x2C, 0x01,  // width 300
+    0x02, 0x00,  // height 2
+    0x18,        // depth 24
+    0x30,        // descriptor
+};
+
+TEST(TgaHeaderTest, DecodesEveryFieldFromItsOffset) {
+  const TgaHeader header = DecodeTgaHeader(kEveryField);
+  EXPECT_EQ(header.id_length, 5);
+  EXPECT_EQ(header.color_map_type, 1);
+  EXPECT_EQ(header.image_type, 2);
+  EXPECT_EQ(header.color_map_first, 0x1234);
+  EXPECT_EQ(header.color_map_length, 0x5678);
+  EXPECT_EQ(header.color_map_entry_size, 32);
+  EXPECT_EQ(header.x_origin, 0x9ABC);
+  EXPECT_EQ(header.y_origin, 0xDEF0);
+  EXPECT_EQ(header.width, 300);
+  EXPECT_EQ(header.height, 2);
+  EXPECT_EQ(header.pixel_depth, 24);
+  EXPECT_EQ(header.image_descriptor, 0x30);
+}
+
+TEST(TgaHeaderTest, EncodesEveryFieldAtItsOffset) {
+  TgaHeader header;
+  header.id_length = 5;
+  header.color_map_type = 1;
+  header.image_type = 2;
+  header.color_map_first = 0x1234;
+  header.color_map_length = 0x5678;
+  header.color_map_entry_size = 32;
+  header.x_origin = 0x9ABC;
+  header.y_origin = 0xDEF0;
+  header.width = 300;
+  header.height = 2;
+  header.pixel_depth = 24;
+  header.image_descriptor = 0x30;
+  EXPECT_EQ(EncodeTgaHeader(header), kEveryField);
+}
+
+TEST(TgaHeaderTest, ReadsAWholeHeaderAndRefusesAShortFile) {
+  ScratchDir dir;
+  const std::string header(kEveryField.begin(), kEveryField.end());
+  dir.Write("whole.tga", header);
+  dir.Write("short.tga", header.substr(0, 17));
+
+  std::optional<InputFile> whole = InputFile::Open(dir.PathOf("whole.tga").c_str());
+  std::optional<InputFile> short_file =
+      InputFile::Open(dir.PathOf("short.tga").c_str());
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(short_file);
+
+  TgaHeader read;
+  ASSERT_TRUE(ReadTgaHeader(*whole, &read));
+  EXPECT_EQ(EncodeTgaHeader(read), kEveryField);
+  EXPECT_FALSE(ReadTgaHeader(*short_file, &read));
+}
+
+struct OffsetCase {
+  std::uint8_t id_length;
+  std::uint8_t color_map_type;
+  std::uint16_t color_map_length;
+  std::uint8_t color_map_entry_size;
+  std::uint64_t pixel_block_offset;
+};
+
+TEST(TgaLayoutTest, PixelBlockFollowsTheImageIdAndTheColourMap) {
+  const OffsetCase cases[] = {
+      {0, 0, 0, 0, 18},
+      {5, 0, 0, 0, 23},
+      {5, 0, 10, 24, 23},   // type 0: the map fields mean nothing
+      {0, 1, 10, 15, 38},   // 15 bits take 2 bytes
+      {0, 1, 10, 16, 38},
+      {0, 1, 10, 24, 48},
+      {0, 1, 10, 32, 58},
+      {3, 1, 256, 24, 789},
+      {255, 1, 65535, 32, 18 + 255 + 4 * 65535},
+  };
+  for (const OffsetCase& c : cases) {
+    TgaHeader header;
+    header.id_length = c.id_length;
+    header.color_map_type = c.color_map_type;
+    header.color_map_length = c.color_map_length;
+    header.color_map_entry_size = c.color_map_entry_size;
+    EXPECT_EQ(TgaPixelBlockOffset(header), c.pixel_block_offset)
+        << "ID " << int{c.id_length} << ", map type " << int{c.color_map_type}
+        << ", " << c.color_map_length << " entries of "
+        << int{c.color_map_entry_size} << " bits";
+  }
+}
+
+struct HoldsCase {
+  std::uint16_t width;
+  std::uint16_t height;
+  std::uint8_t id_length;
+  std::uint16_t color_map_length;  // entries of 24 bits, map type 1
+  std::uint64_t file_size;
+  bool holds;
+};
+
+TEST(TgaLayoutTest, FileHoldsPixelBlockUpToTheLastByte) {
+  const HoldsCase cases[] = {
+      // 18 + 4 + 2 * 3 bytes before the 3 * 2 * 3 pixel bytes: 46 in all.
+      {3, 2, 4, 2, 46, true},
+      {3, 2, 4, 2, 45, false},
+      {3, 2, 4, 2, 1000, true},
+      {0, 0, 0, 0, 18, true},
+      {0, 0, 0, 0, 17, false},
+      {65535, 65535, 0, 0, 100, false},
+      {65535, 65535, 0, 0, 18 + 3ull * 65535 * 65535, true},
+      {65535, 65535, 0, 0, 18 + 3ull * 65535 * 65535 - 1, false},
+  };
+  for (const HoldsCase& c : cases) {
+    TgaHeader header;
+    header.width = c.width;
+    header.height = c.height;
+    header.id_length = c.id_length;
+    header.color_map_type = c.color_map_length == 0 ? 0 : 1;
+    header.color_map_length = c.color_map_length;
+    header.color_map_entry_size = 24;
+    EXPECT_EQ(TgaFileHoldsPixelBlock(header, c.file_size), c.holds)
+        << c.width << " x " << c.height << " in " << c.file_size << " bytes";
+  }
+}
+
+struct OrientationCase {
+  std::uint8_t descriptor;
+  std::uint64_t top_row_offset;
+  std::uint64_t bottom_row_offset;
+};
+
+TEST(TgaLayoutTest, RowOffsetFollowsDescriptorBit5) {
+  // 3 x 2 pixels: rows of 9 bytes.
+  const OrientationCase cases[] = {
+      {kBottomLeft, 9, 0},
+      {kBottomRight, 9, 0},
+      {kTopLeft, 0, 9},
+      {kTopRight, 0, 9},
+      {0x08, 9, 0},  // alpha bits do not move the rows
+      {0x28, 0, 9},
+  };
+  for (const OrientationCase& c : cases) {
+    TgaHeader header;
+    header.width = 3;
+    header.height = 2;
+    header.image_descriptor = c.descriptor;
+    EXPECT_EQ(TgaRowOffset(header, 0), c.top_row_offset)
+        << "descriptor " << int{c.descriptor};
+    EXPECT_EQ(TgaRowOffset(header, 1), c.bottom_row_offset)
+        << "descriptor " << int{c.descriptor};
+  }
+}
+
+struct RowCase {
+  std::uint8_t descriptor;
+  std::string stored;
+  std::string left_to_right;
+};
+
+TEST(TgaLayoutTest, RowToLeftToRightFollowsDescriptorBit4) {
+  const std::string a = Bgr(1, 2, 3);
+  const std::string b = Bgr(4, 5, 6);
+  const std::string c = Bgr(7, 8, 9);
+  const std::string d = Bgr(10, 11, 12);
+  const RowCase cases[] = {
+      {kBottomLeft, a + b + c, a + b + c},
+      {kTopLeft, a + b + c, a + b + c},
+      {kBottomRight, a + b + c, c + b + a},
+      {kTopRight, a + b + c, c + b + a},
+      {kBottomRight, a + b + c + d, d + c + b + a},
+      {kBottomRight, a + b, b + a},
+      {kBottomRight, a, a},
+  };
+  for (const RowCase& row : cases) {
+    TgaHeader header;
+    header.width = static_cast<std::uint16_t>(row.stored.size() / 3);
+    header.height = 1;
+    header.image_descriptor = row.descriptor;
+    std::vector<std::uint8_t> bytes = Bytes(row.stored);
+    TgaRowToLeftToRight(header, bytes.data());
+    EXPECT_EQ(bytes, Bytes(row.left_to_right))
+        << "descriptor " << int{row.descriptor} << ", width " << header.width;
+  }
+}
+
+TEST(SwatchTest, PaletteFromSwatchReadsTopToBottomLeftToRight) {
+  const std::uint8_t descriptors[] = {kBottomLeft, kBottomRight, kTopLeft,
+                                      kTopRight};
+  for (const std::uint8_t descriptor : descriptors) {
+    SCOPED_TRACE(testing::Message() << "descriptor " << int{descriptor});
+    // The pixel stored at row s and place k of the block is blue s, green k,
+    // red 16 s + k.
+    SwatchPixelBlock pixels{};
+    for (int s = 0; s < 16; ++s) {
+      for (int k = 0; k < 16; ++k) {
+        std::uint8_t* bgr = &pixels[3 * (16 * s + k)];
+        bgr[0] = static_cast<std::uint8_t>(s);
+        bgr[1] = static_cast<std::uint8_t>(k);
+        bgr[2] = static_cast<std::uint8_t>(16 * s + k);
+      }
+    }
+    const bool top_row_first = (descriptor & 0x20) != 0;
+    const bool right_to_left = (descriptor & 0x10) != 0;
+    Palette expected{};
+    for (int y = 0; y < 16; ++y) {
+      for (int c = 0; c < 16; ++c) {
+        const int s = top_row_first ? y : 15 - y;
+        const int k = right_to_left ? 15 - c : c;
+        expected[16 * y + c] = Rgb{static_cast<std::uint8_t>(16 * s + k),
+                                   static_cast<std::uint8_t>(k),
+                                   static_cast<std::uint8_t>(s)};
+      }
+    }
+    TgaHeader header;
+    header.image_type = 2;
+    header.width = 16;
+    header.height = 16;
+    header.pixel_depth = 24;
+    header.image_descriptor = descriptor;
+    EXPECT_EQ(PaletteFromSwatch(header, pixels), expected);
+  }
+}
+
+// Entry i is (255 - i, i * (255 - i) mod 256, i): entry 0 is (255, 0, 0),
+// entry 255 (0, 0, 255), and no two entries are alike.
+Palette TestPalette() {
+  Palette palette{};
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = Rgb{static_cast<std::uint8_t>(255 - i),
+                     static_cast<std::uint8_t>(i * (255 - i)),
+                     static_cast<std::uint8_t>(i)};
+  }
+  return palette;
+}
+
+TEST(SwatchTest, DrawSwatchTgaWritesTheWholeFile) {
+  const Palette palette = TestPalette();
+  // The header, then the rows bottom row first: stored row s shows palette
+  // row 15 - s, each pixel blue, green, red.
+  std::vector<std::uint8_t> expected = {0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+                                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                        0x10, 0x00, 0x10, 0x00, 0x18, 0x00};
+  for (int s = 0; s < 16; ++s) {
+    for (int c = 0; c < 16; ++c) {
+      const Rgb& entry = palette[16 * (15 - s) + c];
+      expected.insert(expected.end(), {entry.blue, entry.green, entry.red});
+    }
+  }
+  ASSERT_EQ(expected.size(), 786u);
+
+  const SwatchTga file = DrawSwatchTga(palette);
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.end()), expected);
+  // Entry 0 (255, 0, 0) at the start of the last stored row, entry 255
+  // (0, 0, 255) at the end of the first.
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 738, file.begin() + 741),
+            (std::vector<std::uint8_t>{0x00, 0x00, 0xFF}));
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 63, file.begin() + 66),
+            (std::vector<std::uint8_t>{0xFF, 0x00, 0x00}));
+}
+
+TEST(SwatchTest, PaletteComesBackFromItsSwatch) {
+  const Palette palette = TestPalette();
+  const SwatchTga file = DrawSwatchTga(palette);
+
+  TgaHeaderBytes header_bytes{};
+  std::copy(file.begin(), file.begin() + kTgaHeaderSize, header_bytes.begin());
+  const TgaHeader header = DecodeTgaHeader(header_bytes);
+  ASSERT_EQ(TgaPixelBlockOffset(header), kTgaHeaderSize);
+  SwatchPixelBlock pixels{};
+  std::copy(file.begin() + kTgaHeaderSize, file.end(), pixels.begin());
+
+  EXPECT_EQ(PaletteFromSwatch(header, pixels), palette);
+}
+
+}  // namespace
