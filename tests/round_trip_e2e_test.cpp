@@ -1,0 +1,116 @@
+// The three programs meeting through files, as a user runs them one after
+// another in one directory.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/file_bytes.h"
+#include "tests/program_runner.h"
+
+namespace {
+
+const std::string kSeparator = "============================\n\n";
+
+// Entries 0 to 254: red i, green (37i + 11) mod 256, blue 255 - i. Red
+// alone tells them apart. Entry 255 is entry 77, (77, 44, 178), with one
+// more blue: (77, 44, 179). Only entry 77 shares its red, and every other
+// entry also differs in green (37 is odd, so 37(j - 77) is never a multiple
+// of 256), so entry 255 lies at distance 1 from entry 77 and at least 2
+// from all others.
+constexpr int kNearestToLastEntry = 77;
+
+int Red(int i) { return i == 255 ? 77 : i; }
+int Green(int i) { return i == 255 ? 44 : (37 * i + 11) % 256; }
+int Blue(int i) { return i == 255 ? 179 : 255 - i; }
+
+std::string PaletteBytes() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += Rgb3(Red(i), Green(i), Blue(i));
+  return bytes;
+}
+
+TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
+  ScratchDir dir;
+  dir.Write("colours.lmp", PaletteBytes());
+
+  const RunResult drawn = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
+  EXPECT_EQ(drawn.out,
+            "SWATCHDRAW V1.1 by Orlowyn\n" + kSeparator +
+                "Opening colours.lmp... \n"
+                "Reading palette buffer...\n"
+                "Writing the header...\n"
+                "Flipping buffer and sorting RGB > BGR... \n"
+                "Saving output to output.tga... \n"
+                "Done. Palette conversion complete.\n");
+  EXPECT_EQ(drawn.err, "");
+  EXPECT_EQ(drawn.exit_status, 0);
+
+  const RunResult grabbed = RunProgram("swatchgrab", {"output.tga"}, dir.path());
+  EXPECT_EQ(grabbed.out,
+            "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator +
+                "Opening output.tga... \n"
+                "Validating TARGA Header... \n"
+                "Reading TARGA buffer... \n"
+                "Flipping buffer and sorting BGR > RGB... \n"
+                "Saving output to palette.lmp... \n");
+  EXPECT_EQ(grabbed.err, "");
+  EXPECT_EQ(grabbed.exit_status, 0);
+
+  EXPECT_EQ(dir.Read("palette.lmp"), PaletteBytes());
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"colours.lmp", "output.tga",
+                                                  "palette.lmp"}));
+}
+
+TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
+  // The swatch, stored bottom row first: entry 16y + c at column c of row y
+  // from the top.
+  std::string swatch_pixels;
+  for (int y = 15; y >= 0; --y) {
+    for (int c = 0; c < 16; ++c) {
+      const int i = 16 * y + c;
+      swatch_pixels += Bgr(Red(i), Green(i), Blue(i));
+    }
+  }
+  // A picture of one row: entry i's colour at column i.
+  std::string strip_pixels;
+  for (int i = 0; i < 256; ++i) strip_pixels += Bgr(Red(i), Green(i), Blue(i));
+
+  ScratchDir dir;
+  dir.Write("swatch.tga", TgaFile(16, 16, swatch_pixels));
+  dir.Write("strip.tga", TgaFile(256, 1, strip_pixels));
+
+  const RunResult grabbed = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
+  EXPECT_EQ(grabbed.out,
+            "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator +
+                "Opening swatch.tga... \n"
+                "Validating TARGA Header... \n"
+                "Reading TARGA buffer... \n"
+                "Flipping buffer and sorting BGR > RGB... \n"
+                "Saving output to palette.lmp... \n");
+  EXPECT_EQ(grabbed.err, "");
+  EXPECT_EQ(grabbed.exit_status, 0);
+
+  const RunResult indexed = RunProgram("pixdex", {"strip.tga"}, dir.path());
+  EXPECT_EQ(indexed.out,
+            "PIXDEX V1.0 by Orlowyn\n" + kSeparator +
+                "Opening strip.tga... \n"
+                "Validating TARGA Header... \n"
+                "Texture resolution: 256 x 1\n"
+                "Reading TARGA buffer... \n"
+                "Looking for palette.lmp...  [FOUND]\n"
+                "Reading palette contents...\n"
+                "Saving output to strip.lmp... \n");
+  EXPECT_EQ(indexed.err, "");
+  EXPECT_EQ(indexed.exit_status, 0);
+
+  // Each of the first 255 colours matches its own entry exactly; entry 255
+  // is never chosen, so its colour goes to the nearest of the others.
+  std::string expected = Le32(256) + Le32(1);
+  for (int i = 0; i < 255; ++i) expected += static_cast<char>(i);
+  expected += static_cast<char>(kNearestToLastEntry);
+  EXPECT_EQ(dir.Read("strip.lmp"), expected);
+  EXPECT_EQ(dir.Read("palette.lmp"), PaletteBytes());
+}
+
+}  // namespace
