@@ -1,0 +1,708 @@
+// pixdex from the outside: each test runs the built program in a scratch
+// directory and compares its whole transcript, its exit status, its standard
+// error and the whole output file with bytes worked out by hand.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/file_bytes.h"
+#include "tests/program_runner.h"
+
+namespace {
+
+// The lines of a run, as the program prints them.
+constexpr char kBanner[] =
+    "PIXDEX V1.0 by Orlowyn\n"
+    "============================\n\n";
+constexpr char kValidating[] = "\nValidating TARGA Header... \n";
+constexpr char kReadingPixels[] = "Reading TARGA buffer... \n";
+constexpr char kPaletteFound[] =
+    "Looking for palette.lmp...  [FOUND]\n"
+    "Reading palette contents...\n";
+constexpr char kPaletteMissing[] =
+    "Looking for palette.lmp...  [FAIL]\n"
+    "[WARNING] Couldn't find palette.lmp! Using builtin palette.\n";
+
+std::string Opening(const std::string& path) {
+  return "Opening " + path + "... ";
+}
+
+std::string Resolution(int width, int height) {
+  return "Texture resolution: " + std::to_string(width) + " x " +
+         std::to_string(height) + "\n";
+}
+
+std::string Saving(const std::string& path) {
+  return "Saving output to " + path + "... \n";
+}
+
+// Everything a run prints up to and including the pixel read.
+std::string UpToPixelRead(const std::string& path, int width, int height) {
+  return kBanner + Opening(path) + kValidating + Resolution(width, height) +
+         kReadingPixels;
+}
+
+// The whole transcript of a successful run.
+std::string Converted(const std::string& input, int width, int height,
+                      const std::string& palette_lines,
+                      const std::string& output) {
+  return UpToPixelRead(input, width, height) + palette_lines + Saving(output);
+}
+
+// An LMP picture: width and height as 32-bit numbers, then the indexes.
+std::string Lmp(std::uint32_t width, std::uint32_t height,
+                const std::string& indexes) {
+  return Le32(width) + Le32(height) + indexes;
+}
+
+struct Entry {
+  int index;
+  int red;
+  int green;
+  int blue;
+};
+
+// A palette file of 256 black entries except those named.
+std::string PaletteFile(std::initializer_list<Entry> entries) {
+  std::string bytes(768, '\0');
+  for (const Entry& entry : entries) {
+    bytes.replace(3 * entry.index, 3,
+                  Rgb3(entry.red, entry.green, entry.blue));
+  }
+  return bytes;
+}
+
+// The palette most tests load: a few pure colours at low indexes, black
+// everywhere else, so that a pixel of one of these colours has an index
+// known in advance.
+std::string TestPalette() {
+  return PaletteFile({{1, 255, 0, 0},
+                      {2, 0, 255, 0},
+                      {3, 0, 0, 255},
+                      {4, 255, 255, 255},
+                      {5, 128, 128, 128},
+                      {6, 255, 255, 0}});
+}
+// Their pixels as a TGA stores them, and their indexes in TestPalette.
+const std::string kRed = Bgr(255, 0, 0);        // 1
+const std::string kGreen = Bgr(0, 255, 0);      // 2
+const std::string kBlue = Bgr(0, 0, 255);       // 3
+const std::string kWhite = Bgr(255, 255, 255);  // 4
+const std::string kGrey = Bgr(128, 128, 128);   // 5
+const std::string kYellow = Bgr(255, 255, 0);   // 6
+
+// A 1 x 1 picture whose pixel is white: index 254 in the built-in palette,
+// where white stands at 254 and nowhere else.
+std::string WhitePixelTga() { return TgaFile(1, 1, kWhite); }
+const std::string kWhitePixelBuiltinLmp = Lmp(1, 1, "\xfe");
+
+std::vector<std::string> Names(std::initializer_list<const char*> names) {
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+void ExpectCleanExit(const RunResult& run, int status) {
+  EXPECT_EQ(run.exit_status, status);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+// ---------------------------------------------------------------------------
+// The command line and the input's name.
+
+TEST(PixdexCommandLine, WithoutArgumentPrintsUsageAndTouchesNothing) {
+  ScratchDir dir;
+  const RunResult run = RunProgram("pixdex", {}, dir.path());
+  EXPECT_EQ(run.out,
+            "PIXDEX V1.0 by Orlowyn\n"
+            "============================\n\n"
+            "[ERROR] No .TGA file specified.\n\n"
+            "Usage: pixdex input.tga\n\n");
+  ExpectCleanExit(run, 1);
+  EXPECT_TRUE(dir.List().empty());
+}
+
+TEST(PixdexCommandLine, NamesShorterThanFiveCharactersAreRefusedBeforeOpening) {
+  // The length counts the whole argument, directory part included; the
+  // check comes before the file is looked for, so a missing file gives the
+  // same line.
+  for (const char* name : {"a.tg", "d/ab", "ab", ""}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.MakeDirectory("d");
+    if (std::string(name) == "a.tg" || std::string(name) == "d/ab") {
+      dir.Write(name, WhitePixelTga());
+    }
+    const std::vector<std::string> before = dir.List();
+    const RunResult run = RunProgram("pixdex", {name}, dir.path());
+    EXPECT_EQ(run.out, std::string(kBanner) +
+                           "[ERROR] Input file name is too short.\n\n");
+    ExpectCleanExit(run, 1);
+    EXPECT_EQ(dir.List(), before);
+  }
+}
+
+TEST(PixdexCommandLine, OnlyTheFirstArgumentIsConverted) {
+  ScratchDir dir;
+  dir.Write("a.tga", WhitePixelTga());
+  dir.Write("b.tga", WhitePixelTga());
+  const RunResult run = RunProgram("pixdex", {"a.tga", "b.tga"}, dir.path());
+  EXPECT_EQ(run.out, Converted("a.tga", 1, 1, kPaletteMissing, "a.lmp"));
+  ExpectCleanExit(run, 0);
+  EXPECT_EQ(dir.Read("a.lmp"), kWhitePixelBuiltinLmp);
+  EXPECT_EQ(dir.List(), Names({"a.lmp", "a.tga", "b.tga"}));
+}
+
+TEST(PixdexOutputName, LastThreeCharactersBecomeLmp) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"a.tga", "a.lmp"},        // the shortest name accepted
+      {"wall.tga", "wall.lmp"},
+      {"WALL.TGA", "WALL.lmp"},  // the extension is replaced, not examined
+      {"picture", "pictlmp"},    // no extension: its last letters go
+      {"d/abc", "d/lmp"},        // five characters with the directory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScratchDir dir;
+    dir.MakeDirectory("d");
+    dir.Write(c.input, WhitePixelTga());
+    const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
+    EXPECT_EQ(run.out, Converted(c.input, 1, 1, kPaletteMissing, c.output));
+    ExpectCleanExit(run, 0);
+    EXPECT_EQ(dir.Read(c.output), kWhitePixelBuiltinLmp);
+    EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
+  }
+}
+
+TEST(PixdexOutputName, PictureInASubdirectoryIsSavedBesideIt) {
+  // palette.lmp is looked for in the current directory, not beside the
+  // picture: the one in sub/ would give other indexes (9 for red, 8 for
+  // white) than the one in the current directory (1 and 4).
+  ScratchDir dir;
+  dir.MakeDirectory("sub");
+  dir.Write("palette.lmp", TestPalette());
+  dir.Write("sub/palette.lmp",
+            PaletteFile({{8, 255, 255, 255}, {9, 255, 0, 0}}));
+  dir.Write("sub/wall.tga", TgaFile(2, 1, kRed + kWhite));
+  const RunResult run = RunProgram("pixdex", {"sub/wall.tga"}, dir.path());
+  EXPECT_EQ(run.out,
+            Converted("sub/wall.tga", 2, 1, kPaletteFound, "sub/wall.lmp"));
+  ExpectCleanExit(run, 0);
+  EXPECT_EQ(dir.Read("sub/wall.lmp"), Lmp(2, 1, "\x01\x04"));
+  EXPECT_EQ(dir.List(), Names({"palette.lmp", "sub"}));
+  EXPECT_EQ(dir.List("sub"), Names({"palette.lmp", "wall.lmp", "wall.tga"}));
+}
+
+// ---------------------------------------------------------------------------
+// Opening and validating the picture.
+
+TEST(PixdexInput, AnythingThatCannotBeReadAsAFileIsNotFound) {
+  struct Case {
+    const char* what;
+    bool host_only;  // depends on the host's file system
+    std::function<void(const ScratchDir&)> make;  // makes "pic.tga"
+  };
+  const Case cases[] = {
+      {"missing", false, [](const ScratchDir&) {}},
+      {"directory", false,
+       [](const ScratchDir& d) { d.MakeDirectory("pic.tga"); }},
+      {"named pipe", true,
+       [](const ScratchDir& d) {
+         ASSERT_EQ(mkfifo(d.PathOf("pic.tga").c_str(), 0644), 0);
+       }},
+      {"unreadable file", true,
+       [](const ScratchDir& d) {
+         d.Write("pic.tga", WhitePixelTga());
+         std::filesystem::permissions(d.PathOf("pic.tga"),
+                                      std::filesystem::perms::none);
+       }},
+  };
+  for (const Case& c : cases) {
+    if (c.host_only && !ProgramsRunNatively()) continue;
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    c.make(dir);
+    const std::vector<std::string> before = dir.List();
+    RunOptions options;
+    // Root reads any file; the unreadable one is unreadable to others.
+    options.as_unprivileged_user = ProgramsRunNatively() && geteuid() == 0;
+    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
+    EXPECT_EQ(run.out, std::string(kBanner) + Opening("pic.tga") +
+                           "[FAIL]\n[ERROR] Cannot find pic.tga!\n");
+    ExpectCleanExit(run, 1);
+    EXPECT_EQ(dir.List(), before);
+  }
+}
+
+TEST(PixdexInput, HeaderChecksRunInOrderAndEachStopsTheRun) {
+  // The image type is checked before the depth, and both before the size
+  // of the pixel block: the pictures here have no pixels at all. An earlier
+  // output stays as it was.
+  struct Case {
+    int image_type;
+    int depth;
+    const char* error;
+  };
+  const Case cases[] = {
+      {10, 24, "[ERROR] pic.tga needs to be an uncompressed, RGB image!\n"},
+      {10, 16, "[ERROR] pic.tga needs to be an uncompressed, RGB image!\n"},
+      {1, 8, "[ERROR] pic.tga needs to be an uncompressed, RGB image!\n"},
+      {2, 32, "[ERROR] pic.tga is not 24bit!\n"},
+      {2, 16, "[ERROR] pic.tga is not 24bit!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.image_type) + "/" + std::to_string(c.depth));
+    ScratchDir dir;
+    TgaFields fields;
+    fields.image_type = static_cast<std::uint8_t>(c.image_type);
+    fields.pixel_depth = static_cast<std::uint8_t>(c.depth);
+    dir.Write("pic.tga", TgaHeaderBytes(4, 4, fields));
+    dir.Write("pic.lmp", "earlier output");
+    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
+    EXPECT_EQ(run.out, kBanner + Opening("pic.tga") + kValidating + c.error);
+    ExpectCleanExit(run, 1);
+    EXPECT_EQ(dir.List(), Names({"pic.lmp", "pic.tga"}));
+    EXPECT_EQ(dir.Read("pic.lmp"), "earlier output");
+  }
+}
+
+TEST(PixdexInput, ShortFilesAreReportedAsTruncated) {
+  // A file shorter than a header is reported right after the validation
+  // line; one shorter than its header says (header, image ID, colour map,
+  // 3 bytes a pixel) right after the resolution.
+  const std::string one_pixel_header = TgaHeaderBytes(1, 1);
+  TgaFields id4;
+  id4.image_id = "abcd";
+  TgaFields map1x24;
+  map1x24.color_map_type = 1;
+  map1x24.color_map_length = 1;
+  map1x24.color_map_entry_size = 24;
+  TgaFields id2;
+  id2.image_id = "xy";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string lines_after_validating;
+  };
+  const Case cases[] = {
+      {"empty file", "", ""},
+      {"17 bytes", one_pixel_header.substr(0, 17), ""},
+      {"header only", one_pixel_header, Resolution(1, 1)},
+      {"one byte of pixels missing", TgaFile(2, 1, kRed + std::string("\x00\x00", 2)),
+       Resolution(2, 1)},
+      {"image ID missing", TgaHeaderBytes(1, 1, id4) + kRed, Resolution(1, 1)},
+      {"colour map missing", TgaHeaderBytes(1, 1, map1x24) + kRed,
+       Resolution(1, 1)},
+      {"no pixels, image ID missing", TgaHeaderBytes(0, 0, id2),
+       Resolution(0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.Write("pic.tga", c.file);
+    dir.Write("pic.lmp", "earlier output");
+    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
+    EXPECT_EQ(run.out, kBanner + Opening("pic.tga") + kValidating +
+                           c.lines_after_validating +
+                           "[ERROR] pic.tga is truncated!\n");
+    ExpectCleanExit(run, 1);
+    EXPECT_EQ(dir.List(), Names({"pic.lmp", "pic.tga"}));
+    EXPECT_EQ(dir.Read("pic.lmp"), "earlier output");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Converting.
+
+TEST(PixdexConvert, BuiltinPaletteTranscriptAndPictureByteOrder) {
+  // A 3 x 2 picture. The TGA stores the bottom row first:
+  //   bottom row (stored first):  (15,11,7)  grey 235  grey 15
+  //   top row (stored second):    white      black     grey 107
+  // Built-in entries that match exactly, each the first of its colour:
+  // grey 0..15 are the grey ramp 0, 15, 31, ..., 235; 16 is (15,11,7); 254
+  // is the only white. The LMP stores the top row first.
+  ScratchDir dir;
+  dir.Write("wall.tga",
+            TgaFile(3, 2,
+                    Bgr(15, 11, 7) + Bgr(235, 235, 235) + Bgr(15, 15, 15) +
+                        Bgr(255, 255, 255) + Bgr(0, 0, 0) +
+                        Bgr(107, 107, 107)));
+  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
+  EXPECT_EQ(run.out,
+            "PIXDEX V1.0 by Orlowyn\n"
+            "============================\n\n"
+            "Opening wall.tga... \n"
+            "Validating TARGA Header... \n"
+            "Texture resolution: 3 x 2\n"
+            "Reading TARGA buffer... \n"
+            "Looking for palette.lmp...  [FAIL]\n"
+            "[WARNING] Couldn't find palette.lmp! Using builtin palette.\n"
+            "Saving output to wall.lmp... \n");
+  ExpectCleanExit(run, 0);
+  EXPECT_EQ(dir.Read("wall.lmp"),
+            std::string("\x03\x00\x00\x00\x02\x00\x00\x00"  // 3 x 2
+                        "\xfe\x00\x07"                      // white black 107
+                        "\x10\x0f\x01",                     // (15,11,7) 235 15
+                        14));
+  EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
+}
+
+TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
+  struct Case {
+    const char* what;
+    std::string palette;
+    std::string pixels;  // one row
+    std::string indexes;
+  };
+  const Case cases[] = {
+      // Exact matches; red also stands at 30 but the lower index wins.
+      {"exact colours",
+       PaletteFile({{1, 255, 0, 0}, {2, 0, 255, 0}, {30, 255, 0, 0}}),
+       kGreen + kRed + Bgr(0, 0, 0), std::string("\x02\x01\x00", 3)},
+      // Grey 107 is built-in entry 7, but only the loaded palette counts;
+      // against 256 black entries white is 765 from each of 0..254, none
+      // nearer than the starting best, so it keeps index 255.
+      {"all black", PaletteFile({}), Bgr(107, 107, 107) + kWhite,
+       std::string("\x00\xff", 2)},
+      // (105,105,105) is 15 from entry 10 and from entry 20: the lower
+      // wins. (10,200,30) equals entry 255, which is never examined; the
+      // nearest of the others is green at 2 (10 + 55 + 30 = 95 away).
+      {"ties and entry 255",
+       PaletteFile({{2, 0, 255, 0},
+                    {10, 100, 100, 100},
+                    {20, 110, 110, 110},
+                    {255, 10, 200, 30}}),
+       Bgr(105, 105, 105) + Bgr(10, 200, 30), "\x0a\x02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.Write("palette.lmp", c.palette);
+    const int width = static_cast<int>(c.pixels.size() / 3);
+    dir.Write("pic.tga", TgaFile(static_cast<std::uint16_t>(width), 1, c.pixels));
+    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
+    EXPECT_EQ(run.out, Converted("pic.tga", width, 1, kPaletteFound, "pic.lmp"));
+    ExpectCleanExit(run, 0);
+    EXPECT_EQ(dir.Read("pic.lmp"),
+              Lmp(static_cast<std::uint32_t>(width), 1, c.indexes));
+    EXPECT_EQ(dir.Read("palette.lmp"), c.palette);
+  }
+}
+
+TEST(PixdexConvert, LongerPaletteFileIsFoundAndItsFirst768BytesUsed) {
+  ScratchDir dir;
+  // 232 bytes of white after the palette: read from anywhere but the start,
+  // entries 1 and 4 would not be red and white.
+  dir.Write("palette.lmp", TestPalette() + std::string(232, '\xff'));
+  dir.Write("pic.tga", TgaFile(2, 1, kRed + kWhite));
+  const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
+  EXPECT_EQ(run.out, Converted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
+  ExpectCleanExit(run, 0);
+  EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x04"));
+}
+
+TEST(PixdexConvert, ShortPaletteFileIsReportedAsTruncated) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{767}}) {
+    SCOPED_TRACE(size);
+    ScratchDir dir;
+    const std::string palette = TestPalette().substr(0, size);
+    dir.Write("palette.lmp", palette);
+    dir.Write("pic.tga", TgaFile(1, 1, kRed));
+    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
+    EXPECT_EQ(run.out, UpToPixelRead("pic.tga", 1, 1) + kPaletteFound +
+                           "[ERROR] palette.lmp is truncated!\n");
+    ExpectCleanExit(run, 1);
+    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.tga"}));
+    EXPECT_EQ(dir.Read("palette.lmp"), palette);
+  }
+}
+
+TEST(PixdexConvert, PaletteFileThatCannotBeReadIsTreatedAsMissing) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's file system";
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> make;  // makes "palette.lmp"
+  };
+  const Case cases[] = {
+      {"unreadable file",
+       [](const ScratchDir& d) {
+         d.Write("palette.lmp", TestPalette());
+         std::filesystem::permissions(d.PathOf("palette.lmp"),
+                                      std::filesystem::perms::none);
+       }},
+      {"named pipe",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(mkfifo(d.PathOf("palette.lmp").c_str(), 0644), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    // Writable by the unprivileged user, who cannot read palette.lmp.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    c.make(dir);
+    dir.Write("pic.tga", WhitePixelTga());
+    RunOptions options;
+    options.as_unprivileged_user = geteuid() == 0;
+    const RunResult run =
+        RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
+    EXPECT_EQ(run.out, Converted("pic.tga", 1, 1, kPaletteMissing, "pic.lmp"));
+    ExpectCleanExit(run, 0);
+    EXPECT_EQ(dir.Read("pic.lmp"), kWhitePixelBuiltinLmp);  // white is not 4
+    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
+  }
+}
+
+TEST(PixdexConvert, WidthIsReadFromBothOfItsBytes) {
+  // 300 = 0x012C: read from its low byte alone it would be 44. All pixels
+  // black (built-in 0) but the last, white (254).
+  ScratchDir dir;
+  std::string pixels;
+  for (int i = 0; i < 299; ++i) pixels += Bgr(0, 0, 0);
+  pixels += kWhite;
+  dir.Write("wide.tga", TgaFile(300, 1, pixels));
+  const RunResult run = RunProgram("pixdex", {"wide.tga"}, dir.path());
+  EXPECT_EQ(run.out, Converted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"));
+  ExpectCleanExit(run, 0);
+  EXPECT_EQ(dir.Read("wide.lmp"),
+            std::string("\x2c\x01\x00\x00\x01\x00\x00\x00", 8) +
+                std::string(299, '\0') + "\xfe");
+}
+
+TEST(PixdexConvert, PicturesWithoutPixelsGiveJustTheHeader) {
+  struct Case {
+    std::uint16_t width;
+    std::uint16_t height;
+    std::string lmp;
+  };
+  const Case cases[] = {
+      {0, 0, std::string(8, '\0')},
+      {3, 0, std::string("\x03\x00\x00\x00\x00\x00\x00\x00", 8)},
+      {0, 3, std::string("\x00\x00\x00\x00\x03\x00\x00\x00", 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    ScratchDir dir;
+    dir.Write("none.tga", TgaFile(c.width, c.height, ""));
+    const RunResult run = RunProgram("pixdex", {"none.tga"}, dir.path());
+    EXPECT_EQ(run.out, Converted("none.tga", c.width, c.height,
+                                 kPaletteMissing, "none.lmp"));
+    ExpectCleanExit(run, 0);
+    EXPECT_EQ(dir.Read("none.lmp"), c.lmp);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Where the pixels start and in which order they are stored.
+
+TEST(PixdexPixelBlock, StartsAfterTheImageIdAndTheColourMap) {
+  // Two pixels, red and green (1 and 2 in TestPalette), after whatever the
+  // header says stands before them. The skipped bytes are white, so that
+  // reading from the wrong place gives other indexes.
+  struct Case {
+    const char* what;
+    int id_length;
+    int color_map_type;
+    int map_length;
+    int map_entry_bits;
+    int map_bytes;  // what the map takes in the file
+  };
+  const Case cases[] = {
+      {"image ID of 3", 3, 0, 0, 0, 0},
+      {"image ID of 255", 255, 0, 0, 0, 0},
+      {"2 map entries of 24 bits", 0, 1, 2, 24, 6},
+      {"2 map entries of 15 bits, 2 bytes each", 0, 1, 2, 15, 4},
+      {"image ID of 2, 1 map entry of 32 bits", 2, 1, 1, 32, 4},
+      {"map type 1 with no entries", 0, 1, 0, 24, 0},
+      {"map fields without a map (type 0)", 0, 0, 2, 24, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TgaFields fields;
+    fields.image_id = std::string(static_cast<std::size_t>(c.id_length), '\xff');
+    fields.color_map_type = static_cast<std::uint8_t>(c.color_map_type);
+    fields.color_map_length = static_cast<std::uint16_t>(c.map_length);
+    fields.color_map_entry_size = static_cast<std::uint8_t>(c.map_entry_bits);
+    fields.color_map = std::string(static_cast<std::size_t>(c.map_bytes), '\xff');
+    ScratchDir dir;
+    dir.Write("palette.lmp", TestPalette());
+    dir.Write("pic.tga", TgaFile(2, 1, kRed + kGreen, fields));
+    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
+    EXPECT_EQ(run.out, Converted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
+    ExpectCleanExit(run, 0);
+    EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x02"));
+  }
+}
+
+TEST(PixdexPixelBlock, DescriptorOrientationBitsComeOutUpright) {
+  // The picture seen upright, top row first, with its TestPalette indexes:
+  //   red   green  blue     1 2 3
+  //   white grey   yellow   4 5 6
+  // Bit 5 of the descriptor: rows stored top row first; bit 4: pixels of a
+  // row stored right to left. Bits 0-3 (alpha bits) leave the order alone.
+  const std::string top_ltr = kRed + kGreen + kBlue;
+  const std::string bottom_ltr = kWhite + kGrey + kYellow;
+  const std::string top_rtl = kBlue + kGreen + kRed;
+  const std::string bottom_rtl = kYellow + kGrey + kWhite;
+  struct Case {
+    int descriptor;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {0x00, bottom_ltr + top_ltr},
+      {0x20, top_ltr + bottom_ltr},
+      {0x10, bottom_rtl + top_rtl},
+      {0x30, top_rtl + bottom_rtl},
+      {0x08, bottom_ltr + top_ltr},
+      {0x28, top_ltr + bottom_ltr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.descriptor);
+    TgaFields fields;
+    fields.descriptor = static_cast<std::uint8_t>(c.descriptor);
+    ScratchDir dir;
+    dir.Write("palette.lmp", TestPalette());
+    dir.Write("pic.tga", TgaFile(3, 2, c.stored, fields));
+    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
+    EXPECT_EQ(run.out, Converted("pic.tga", 3, 2, kPaletteFound, "pic.lmp"));
+    ExpectCleanExit(run, 0);
+    EXPECT_EQ(dir.Read("pic.lmp"), Lmp(3, 2, "\x01\x02\x03\x04\x05\x06"));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Never replacing an input.
+
+TEST(PixdexOwnInput, OutputThatWouldReplaceAnInputIsRefused) {
+  // Each case converts a one-pixel picture; "palette.lmp", when there is
+  // one, is TestPalette.
+  struct Case {
+    const char* what;
+    const char* input;
+    bool palette;
+    std::function<void(const ScratchDir&)> make;  // makes the other files
+    const char* output;
+  };
+  const Case cases[] = {
+      {"picture stored as x.lmp", "x.lmp", false, [](const ScratchDir&) {},
+       "x.lmp"},
+      {"palette.tga beside the palette read", "palette.tga", true,
+       [](const ScratchDir&) {}, "palette.lmp"},
+      {"the palette read under another spelling", "./palette.tga", true,
+       [](const ScratchDir&) {}, "./palette.lmp"},
+      {"output linked to the palette read", "link.tga", true,
+       [](const ScratchDir& d) {
+         std::filesystem::create_symlink("palette.lmp", d.PathOf("link.lmp"));
+       },
+       "link.lmp"},
+      {"output a hard link of the picture", "pic.tga", false,
+       [](const ScratchDir& d) {
+         std::filesystem::create_hard_link(d.PathOf("pic.tga"),
+                                           d.PathOf("pic.lmp"));
+       },
+       "pic.lmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    if (c.palette) dir.Write("palette.lmp", TestPalette());
+    dir.Write(c.input, WhitePixelTga());
+    c.make(dir);
+    const std::vector<std::string> before = dir.List();
+    const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
+    EXPECT_EQ(run.out, UpToPixelRead(c.input, 1, 1) +
+                           (c.palette ? kPaletteFound : kPaletteMissing) +
+                           "[ERROR] Output " + c.output +
+                           " would overwrite an input!\n");
+    ExpectCleanExit(run, 1);
+    EXPECT_EQ(dir.List(), before);
+    EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
+    if (c.palette) {
+      EXPECT_EQ(dir.Read("palette.lmp"), TestPalette());
+    }
+  }
+}
+
+TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
+  // Without a palette.lmp in the current directory, palette.tga may become
+  // palette.lmp; in a subdirectory it never names the palette read.
+  ScratchDir dir;
+  dir.Write("palette.tga", WhitePixelTga());
+  const RunResult run = RunProgram("pixdex", {"palette.tga"}, dir.path());
+  EXPECT_EQ(run.out,
+            Converted("palette.tga", 1, 1, kPaletteMissing, "palette.lmp"));
+  ExpectCleanExit(run, 0);
+  EXPECT_EQ(dir.Read("palette.lmp"), kWhitePixelBuiltinLmp);
+
+  ScratchDir nested;
+  nested.MakeDirectory("sub");
+  nested.Write("palette.lmp", TestPalette());
+  nested.Write("sub/palette.tga", WhitePixelTga());
+  const RunResult sub_run =
+      RunProgram("pixdex", {"sub/palette.tga"}, nested.path());
+  EXPECT_EQ(sub_run.out, Converted("sub/palette.tga", 1, 1, kPaletteFound,
+                                   "sub/palette.lmp"));
+  ExpectCleanExit(sub_run, 0);
+  EXPECT_EQ(nested.Read("sub/palette.lmp"), Lmp(1, 1, "\x04"));
+  EXPECT_EQ(nested.Read("palette.lmp"), TestPalette());
+}
+
+// ---------------------------------------------------------------------------
+// Writing the output into place.
+
+TEST(PixdexOutput, EarlierOutputIsReplacedWhole) {
+  // The earlier file is longer than the new one: nothing of it may remain.
+  ScratchDir dir;
+  dir.Write("wall.tga", WhitePixelTga());
+  dir.Write("wall.lmp", std::string(100, 'x'));
+  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
+  EXPECT_EQ(run.out, Converted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"));
+  ExpectCleanExit(run, 0);
+  EXPECT_EQ(dir.Read("wall.lmp"), kWhitePixelBuiltinLmp);
+  EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
+}
+
+TEST(PixdexOutput, FailedReplaceLeavesWhatWasThereAndNoTemporaryFile) {
+  // A directory with contents stands at the output path: the finished file
+  // cannot be put in its place.
+  ScratchDir dir;
+  dir.Write("wall.tga", WhitePixelTga());
+  dir.MakeDirectory("wall.lmp");
+  dir.Write("wall.lmp/keep", "kept");
+  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
+  EXPECT_EQ(run.out, Converted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp") +
+                         "[ERROR] Cannot write wall.lmp!\n");
+  ExpectCleanExit(run, 1);
+  EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
+  EXPECT_EQ(dir.List("wall.lmp"), Names({"keep"}));
+  EXPECT_EQ(dir.Read("wall.lmp/keep"), "kept");
+}
+
+TEST(PixdexOutput, NewFileGetsTheModeOfAPlainCreate) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's permissions";
+  for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{002}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    ScratchDir dir;
+    dir.Write("wall.tga", WhitePixelTga());
+    const mode_t saved = umask(mask);  // the program inherits it
+    const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
+    umask(saved);
+    ExpectCleanExit(run, 0);
+    struct stat status;
+    ASSERT_EQ(stat(dir.PathOf("wall.lmp").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+  }
+}
+
+}  // namespace
