@@ -1,9 +1,34 @@
 #include "formats/input_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
+
+// Opens `path` in binary mode for reading. The open itself never waits: a
+// named pipe without a writer would otherwise block it, before the check
+// for a regular file could refuse the pipe.
+std::FILE* OpenForReading(const char* path) {
+#ifdef _WIN32
+  return std::fopen(path, "rb");
+#else
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(descriptor, "rb");
+  if (file == nullptr) close(descriptor);
+  return file;
+#endif
+}
 
 // The size of an open regular file; nothing for anything else.
 std::optional<std::uint64_t> RegularFileSize(std::FILE* file) {
@@ -31,7 +56,7 @@ bool SeekTo(std::FILE* file, std::uint64_t offset) {
 }  // namespace
 
 std::optional<InputFile> InputFile::Open(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = OpenForReading(path);
   if (file == nullptr) return std::nullopt;
   const std::optional<std::uint64_t> size = RegularFileSize(file);
   if (!size) {
