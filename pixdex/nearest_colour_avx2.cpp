@@ -1,0 +1,184 @@
+// The batch search in 256-bit registers: 32 pixels at a time, one byte a
+// channel.
+//
+// Distances are first summed with unsigned saturation in bytes, so that
+// they stop at 255. That changes no result for a pixel whose nearest entry
+// lies closer than 255: entries at 255 or more can never be strictly nearer
+// than it. A pixel left at 255 has no entry closer than that, and its batch
+// is searched again with exact distances in 16-bit lanes.
+#include "pixdex/nearest_colour_kernels.h"
+
+#ifdef PIXDEX_HAVE_X86_SEARCH
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#define PIXDEX_TARGET_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+constexpr std::size_t kLanes = 32;
+constexpr std::size_t kBatchBytes = 3 * kLanes;
+constexpr int kEntriesBetweenChecks = 8;
+
+struct Planes {
+  __m256i blue;
+  __m256i green;
+  __m256i red;
+};
+
+// One channel's bytes from one piece of both halves, in place.
+template <int kChannel, int kPiece>
+PIXDEX_TARGET_AVX2 __m256i ShufflePiece(__m256i piece) {
+  static constexpr ShuffleControl kControl =
+      DeinterleaveControl(kChannel, kPiece);
+  return _mm256_shuffle_epi8(
+      piece, _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                 reinterpret_cast<const __m128i*>(kControl.data()))));
+}
+
+// Piece 0, 1 or 2 of both 16-pixel halves of a batch: bytes 16 * piece to
+// 16 * piece + 15 of the first half in the low 128 bits, of the second half
+// in the high 128 bits.
+PIXDEX_TARGET_AVX2 __m256i LoadPiece(const std::uint8_t* bgr, int piece) {
+  const __m128i low =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16 * piece));
+  const __m128i high =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 48 + 16 * piece));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+template <int kChannel>
+PIXDEX_TARGET_AVX2 __m256i GatherChannel(const __m256i pieces[3]) {
+  return _mm256_or_si256(
+      _mm256_or_si256(ShufflePiece<kChannel, 0>(pieces[0]),
+                      ShufflePiece<kChannel, 1>(pieces[1])),
+      ShufflePiece<kChannel, 2>(pieces[2]));
+}
+
+// 32 pixels of 3 bytes as three planes of 32 bytes, pixel k at byte k.
+PIXDEX_TARGET_AVX2 Planes LoadPlanes(const std::uint8_t* bgr) {
+  const __m256i pieces[3] = {LoadPiece(bgr, 0), LoadPiece(bgr, 1),
+                             LoadPiece(bgr, 2)};
+  return Planes{GatherChannel<0>(pieces), GatherChannel<1>(pieces),
+                GatherChannel<2>(pieces)};
+}
+
+PIXDEX_TARGET_AVX2 __m256i Broadcast(const std::uint32_t& word) {
+  return _mm256_set1_epi32(static_cast<int>(word));
+}
+
+PIXDEX_TARGET_AVX2 __m256i AbsoluteDifference8(__m256i a, __m256i b) {
+  return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+}
+
+// Searches with byte distances saturated at 255. `best` starts at 255 for
+// every pixel searched and at 0 for lanes past the end of the row.
+PIXDEX_TARGET_AVX2 void SearchSaturated(const SearchPalette& palette,
+                                        const Planes& pixels, __m256i* best,
+                                        __m256i* index) {
+  for (int first = 0; first < kSearchedEntries;
+       first += kEntriesBetweenChecks) {
+    const int end = std::min(first + kEntriesBetweenChecks, kSearchedEntries);
+    for (int entry = first; entry < end; ++entry) {
+      const __m256i distance = _mm256_adds_epu8(
+          _mm256_adds_epu8(
+              AbsoluteDifference8(pixels.red, Broadcast(palette.wide_red[entry])),
+              AbsoluteDifference8(pixels.green,
+                                  Broadcast(palette.wide_green[entry]))),
+          AbsoluteDifference8(pixels.blue, Broadcast(palette.wide_blue[entry])));
+      const __m256i nearest = _mm256_min_epu8(*best, distance);
+      const __m256i not_nearer = _mm256_cmpeq_epi8(nearest, *best);
+      *index = _mm256_blendv_epi8(Broadcast(palette.wide_index[entry]), *index,
+                                  not_nearer);
+      *best = nearest;
+    }
+    if (_mm256_testz_si256(*best, *best)) return;
+  }
+}
+
+// Pixels 0-15 (half 0) or 16-31 (half 1) of a batch in 16-bit lanes.
+PIXDEX_TARGET_AVX2 __m256i Widen(__m256i plane, int half) {
+  return _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(plane)
+                                        : _mm256_extracti128_si256(plane, 1));
+}
+
+PIXDEX_TARGET_AVX2 __m256i AbsoluteDifference16(__m256i a, __m256i b) {
+  return _mm256_abs_epi16(_mm256_sub_epi16(a, b));
+}
+
+// 16 pixels with exact distances, 0 to 765.
+PIXDEX_TARGET_AVX2 __m256i SearchExactHalf(const SearchPalette& palette,
+                                           const Planes& pixels, int half) {
+  const Planes wide{Widen(pixels.blue, half), Widen(pixels.green, half),
+                      Widen(pixels.red, half)};
+  __m256i best = _mm256_set1_epi16(kFarthest);
+  __m256i index = _mm256_set1_epi16(kLastResortIndex);
+  for (int entry = 0; entry < kSearchedEntries; ++entry) {
+    const __m256i distance = _mm256_add_epi16(
+        _mm256_add_epi16(
+            AbsoluteDifference16(wide.red, _mm256_set1_epi16(palette.red[entry])),
+            AbsoluteDifference16(wide.green,
+                                 _mm256_set1_epi16(palette.green[entry]))),
+        AbsoluteDifference16(wide.blue, _mm256_set1_epi16(palette.blue[entry])));
+    const __m256i nearest = _mm256_min_epu16(best, distance);
+    const __m256i not_nearer = _mm256_cmpeq_epi16(nearest, best);
+    index = _mm256_blendv_epi8(_mm256_set1_epi16(static_cast<short>(entry)),
+                               index, not_nearer);
+    best = nearest;
+  }
+  return index;
+}
+
+PIXDEX_TARGET_AVX2 __m256i SearchExact(const SearchPalette& palette,
+                                       const Planes& pixels) {
+  const __m256i packed = _mm256_packus_epi16(SearchExactHalf(palette, pixels, 0),
+                                             SearchExactHalf(palette, pixels, 1));
+  // packus works within 128-bit halves: put pixels 8-15 before 16-23.
+  return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+PIXDEX_TARGET_AVX2 __m256i SearchBatch(const SearchPalette& palette,
+                                       const Planes& pixels, __m256i best) {
+  __m256i index = _mm256_set1_epi8(static_cast<char>(kLastResortIndex));
+  SearchSaturated(palette, pixels, &best, &index);
+  const __m256i saturated = _mm256_cmpeq_epi8(best, _mm256_set1_epi8(-1));
+  if (_mm256_movemask_epi8(saturated) != 0) return SearchExact(palette, pixels);
+  return index;
+}
+
+}  // namespace
+
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+PIXDEX_TARGET_AVX2 void IndexBgrPixelsAvx2(const SearchPalette& palette,
+                                           const std::uint8_t* bgr,
+                                           std::size_t count,
+                                           std::uint8_t* indexes) {
+  std::size_t done = 0;
+  for (; done + kLanes <= count; done += kLanes) {
+    const __m256i index = SearchBatch(palette, LoadPlanes(bgr + 3 * done),
+                                      _mm256_set1_epi8(-1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(indexes + done), index);
+  }
+  const std::size_t rest = count - done;
+  if (rest == 0) return;
+  std::uint8_t tail[kBatchBytes] = {};
+  std::memcpy(tail, bgr + 3 * done, 3 * rest);
+  const __m256i lane_numbers = _mm256_setr_epi8(
+      0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+      21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  const __m256i used =
+      _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(rest)), lane_numbers);
+  std::uint8_t tail_indexes[kLanes];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(tail_indexes),
+                      SearchBatch(palette, LoadPlanes(tail), used));
+  std::memcpy(indexes + done, tail_indexes, rest);
+}
+
+#endif  // PIXDEX_HAVE_X86_SEARCH
