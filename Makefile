@@ -2,15 +2,22 @@
 #   make                      build the three programs (and the tests)
 #   make demo                 build, then run pixdex on the sample picture
 #   make test                 build, then run every test with CTest
-#   make install PREFIX=dir   put the programs into dir/bin
+#   make install PREFIX=dir   put the programs into dir/bin and their manual
+#                             pages into dir/share/man/man1
+#   make windows              cross-build pixdex.exe, swatchgrab.exe and
+#                             swatchdraw.exe with MinGW-w64 (build-windows)
+#   make test-windows         build those and the native tests, then run the
+#                             end-to-end tests against the .exe files under Wine
 #   make bench                build and run the benchmarks
 
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_CMAKE_FLAGS ?=
 
-.PHONY: all configure demo test install bench clean
+.PHONY: all configure demo test install bench clean windows test-windows
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -26,6 +33,15 @@ demo: all
 
 install: all
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+windows:
+	cmake -S . -B $(WINDOWS_BUILD_DIR) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DPIXDEX_BUILD_TESTS=OFF $(WINDOWS_CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+test-windows: windows all
+	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR)

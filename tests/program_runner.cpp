@@ -35,12 +35,18 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+// The program in a build tree (<dir>/pixdex/pixdex) or, failing that, in a
+// flat directory of programs such as an installed bin (<dir>/pixdex).
 std::string ProgramPath(const std::string& program) {
   std::string directory = Environment("SUITE_PROGRAM_DIR");
-  if (directory.empty()) directory = std::string(SUITE_BUILD_DIR) + "/" + program;
-  return std::filesystem::absolute(directory + "/" + program +
-                                   Environment("SUITE_PROGRAM_SUFFIX"))
-      .string();
+  if (directory.empty()) directory = SUITE_BUILD_DIR;
+  const std::string file = program + Environment("SUITE_PROGRAM_SUFFIX");
+  std::filesystem::path path = std::filesystem::path(directory) / program / file;
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) {
+    path = std::filesystem::path(directory) / file;
+  }
+  return std::filesystem::absolute(path).string();
 }
 
 std::string WithoutCarriageReturns(const std::string& text) {
@@ -122,7 +128,12 @@ RunResult RunProgram(const std::string& program,
                      const std::string& directory, RunOptions options) {
   std::vector<std::string> command;
   const std::string runner = Environment("SUITE_PROGRAM_RUNNER");
-  if (!runner.empty()) command.push_back(runner);
+  if (!runner.empty()) {
+    command.push_back(runner);
+    // Wine's own diagnostics go to standard error, where the tests expect
+    // only the program's; keep them quiet unless the caller chose otherwise.
+    setenv("WINEDEBUG", "-all", 0);
+  }
   command.push_back(ProgramPath(program));
   command.insert(command.end(), args.begin(), args.end());
 

@@ -25,10 +25,12 @@ struct RunOptions {
 // the working directory `directory`.
 //
 // The programs are looked for in the build tree, or in the directory that
-// the environment variable SUITE_PROGRAM_DIR names. SUITE_PROGRAM_SUFFIX is
-// appended to their names (".exe") and SUITE_PROGRAM_RUNNER, when set, is
-// the command that starts them (a Wine loader); their console's CR LF line
-// ends are then read as "\n".
+// the environment variable SUITE_PROGRAM_DIR names: another build tree
+// (<dir>/pixdex/pixdex) or a flat directory of programs (<dir>/pixdex).
+// SUITE_PROGRAM_SUFFIX is appended to their names (".exe") and
+// SUITE_PROGRAM_RUNNER, when set, is the command that starts them (a Wine
+// loader); their console's CR LF line ends are then read as "\n", and Wine's
+// own diagnostics are turned off (WINEDEBUG=-all) unless WINEDEBUG is set.
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::string& directory, RunOptions options = {});
