@@ -39,6 +39,9 @@ windows:
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DPIXDEX_BUILD_TESTS=OFF $(WINDOWS_CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+	sh tools/check-windows-imports.sh $(WINDOWS_BUILD_DIR)/pixdex/pixdex.exe \
+	  $(WINDOWS_BUILD_DIR)/swatchgrab/swatchgrab.exe \
+	  $(WINDOWS_BUILD_DIR)/swatchdraw/swatchdraw.exe
 
 test-windows: windows all
 	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
