@@ -27,6 +27,19 @@
 
 namespace {
 
+// The tests and the programs of one build tree are built alike.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kProgramsUseAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kProgramsUseAddressSanitizer = true;
+#else
+constexpr bool kProgramsUseAddressSanitizer = false;
+#endif
+#else
+constexpr bool kProgramsUseAddressSanitizer = false;
+#endif
+
 constexpr uid_t kNobody = 65534;
 constexpr int kTimeoutSeconds = 120;
 
@@ -58,6 +71,18 @@ std::string WithoutCarriageReturns(const std::string& text) {
   return result;
 }
 
+bool LimitMemory(unsigned long long bytes) {
+  if (kProgramsUseAddressSanitizer) {
+    std::string options = Environment("ASAN_OPTIONS");
+    if (!options.empty()) options += ":";
+    options += "allocator_may_return_null=1:max_allocation_size_mb=" +
+               std::to_string(bytes >> 20);
+    return setenv("ASAN_OPTIONS", options.c_str(), 1) == 0;
+  }
+  struct rlimit limit = {bytes, bytes};
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
 [[noreturn]] void ExecChild(const std::vector<std::string>& command,
                             const std::string& directory, RunOptions options,
                             int out_fd, int err_fd) {
@@ -70,6 +95,10 @@ std::string WithoutCarriageReturns(const std::string& text) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {0, 0};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (options.memory_limit_bytes != 0 &&
+      !LimitMemory(options.memory_limit_bytes)) {
+    _exit(126);
   }
   if (options.as_unprivileged_user) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||

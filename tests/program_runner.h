@@ -19,6 +19,11 @@ struct RunOptions {
   bool zero_file_size_limit = false;
   // Runs as the unprivileged user "nobody" (uid and gid 65534).
   bool as_unprivileged_user = false;
+  // When not 0, no allocation larger than this many bytes can succeed: the
+  // address space is capped, or, for programs built with the address
+  // sanitizer, which reserves a vast address space of its own, the
+  // sanitizer's allocator is.
+  unsigned long long memory_limit_bytes = 0;
 };
 
 // Runs `program` ("pixdex", "swatchgrab" or "swatchdraw") with `args` in
