@@ -159,34 +159,40 @@ Bgr MixedPixels(const Palette& palette, std::size_t count,
 }
 
 struct PaletteCase {
-  const char* name;
+  const char* name;  // also the test's name
   Palette palette;
+  std::uint32_t seed;
 };
 
 std::vector<PaletteCase> PaletteCases() {
   std::mt19937 random(20240601);
   return {
-      {"random", RandomPalette(&random)},
-      {"another random", RandomPalette(&random)},
-      {"all entries equal", Filled(Rgb{128, 64, 200})},
-      {"eight colours, many times each", EntriesLike(7, 8, 255)},
-      {"dark corner only", EntriesLike(11, 40, 15)},
-      {"grey ramp", GreyRamp()},
-      {"entries 0-254 black, 255 white", BlackWithWhiteLast()},
-      {"all white", Filled(Rgb{255, 255, 255})},
-      {"built-in", BuiltinPaletteEntries()},
+      {"Random", RandomPalette(&random), 1},
+      {"AnotherRandom", RandomPalette(&random), 2},
+      {"AllEntriesEqual", Filled(Rgb{128, 64, 200}), 3},
+      {"EightColoursManyTimesEach", EntriesLike(7, 8, 255), 4},
+      {"DarkCornerOnly", EntriesLike(11, 40, 15), 5},
+      {"GreyRamp", GreyRamp(), 6},
+      {"Entries0To254BlackAnd255White", BlackWithWhiteLast(), 7},
+      {"AllWhite", Filled(Rgb{255, 255, 255}), 8},
+      {"BuiltIn", BuiltinPaletteEntries(), 9},
   };
 }
 
-TEST(NearestIndexPathsTest, EveryPathMatchesThePlainScanOnRandomColours) {
-  constexpr std::size_t kPixelsPerPalette = 1 << 18;
-  std::uint32_t seed = 1;
-  for (const PaletteCase& c : PaletteCases()) {
-    SCOPED_TRACE(c.name);
-    ExpectEveryPathMatchesPlainScan(
-        c.palette, MixedPixels(c.palette, kPixelsPerPalette, seed++));
-  }
+class NearestIndexPathsOnPaletteTest : public testing::TestWithParam<PaletteCase> {};
+
+TEST_P(NearestIndexPathsOnPaletteTest, MatchesThePlainScanOnRandomColours) {
+  constexpr std::size_t kPixels = 1 << 18;
+  const PaletteCase& c = GetParam();
+  ExpectEveryPathMatchesPlainScan(c.palette,
+                                  MixedPixels(c.palette, kPixels, c.seed));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, NearestIndexPathsOnPaletteTest, testing::ValuesIn(PaletteCases()),
+    [](const testing::TestParamInfo<PaletteCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(NearestIndexPathsTest, EveryPathMatchesThePlainScanOnPicturesOfPaletteColours) {
   struct Range {
@@ -211,13 +217,12 @@ constexpr std::size_t kWidths[] = {1,  2,  15, 16, 17, 31,  32,  33,  63,
                                    64, 65, 95, 96, 97, 127, 128, 129, 200};
 
 TEST(NearestIndexPathsTest, EveryPathMatchesThePlainScanOnRowsOfAnyWidth) {
-  std::uint32_t seed = 100;
   for (const PaletteCase& c : PaletteCases()) {
     SCOPED_TRACE(c.name);
     for (std::size_t width : kWidths) {
       SCOPED_TRACE("width " + std::to_string(width));
-      ExpectEveryPathMatchesPlainScan(c.palette,
-                                      MixedPixels(c.palette, width, seed++));
+      ExpectEveryPathMatchesPlainScan(
+          c.palette, MixedPixels(c.palette, width, c.seed + 100 * width));
     }
   }
 }
