@@ -14,6 +14,8 @@ BUILD_DIR ?= build
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BENCH_DIR ?= build-bench
+BENCH_RUNS ?= 3
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
 
@@ -45,6 +47,13 @@ windows:
 
 test-windows: windows all
 	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
+
+bench:
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DPIXDEX_BUILD_BENCHMARKS=ON -DPIXDEX_BUILD_TESTS=OFF
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	$(BENCH_DIR)/pixdex/nearest_colour_perftest
+	$(BENCH_DIR)/bench/pixdex_process_bench $(BENCH_RUNS)
 
 clean:
 	rm -rf $(BUILD_DIR)
