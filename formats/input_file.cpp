@@ -68,7 +68,8 @@ std::optional<InputFile> InputFile::Open(const char* path) {
 
 bool InputFile::ReadAt(std::uint64_t offset, void* destination,
                        std::uint64_t count) {
-  if (!file_ || !SeekTo(file_.get(), offset)) return false;
+  // A seek past the end succeeds, and a read of nothing there would too.
+  if (!file_ || offset > size_ || !SeekTo(file_.get(), offset)) return false;
   if (count == 0) return true;
   if (count > SIZE_MAX) return false;
   const std::size_t wanted = static_cast<std::size_t>(count);

@@ -18,7 +18,7 @@ class InputFile {
   std::uint64_t size() const { return size_; }
 
   // Reads exactly `count` bytes starting at `offset`. False when the file
-  // ends sooner or the read fails.
+  // ends sooner (before `offset`, even when `count` is 0) or the read fails.
   bool ReadAt(std::uint64_t offset, void* destination, std::uint64_t count);
 
   void Close() { file_.reset(); }

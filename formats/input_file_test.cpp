@@ -42,6 +42,7 @@ TEST(InputFileTest, ReadsExactlyTheBytesAskedForOrFails) {
       {6, 4, true, "6789"},  // up to the last byte
       {7, 4, false, ""},     // one byte past the end
       {10, 0, true, ""},     // nothing, at the end
+      {11, 0, false, ""},    // nothing, but past the end
       {20, 1, false, ""},    // wholly past the end
   };
   ScratchDir dir;
