@@ -9,6 +9,10 @@
 #   make test-windows         build those and the native tests, then run the
 #                             end-to-end tests against the .exe files under Wine
 #   make bench                build and run the benchmarks
+#   make test-sanitize        build with the address and undefined-behaviour
+#                             checks (build-sanitize), then run every test
+#   make fuzz                 build the fuzz targets with Clang (build-fuzz),
+#                             then run each for FUZZ_SECONDS seconds
 
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
@@ -16,6 +20,12 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_DIR ?= build-bench
 BENCH_RUNS ?= 3
+SANITIZE_BUILD_DIR ?= build-sanitize
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all \
+  -fno-omit-frame-pointer
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = tga_fuzzer palette_file_fuzzer programs_fuzzer
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
 
@@ -47,6 +57,23 @@ windows:
 
 test-windows: windows all
 	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
+
+.PHONY: test-sanitize fuzz
+
+test-sanitize:
+	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPIXDEX_WARNINGS_AS_ERRORS=ON "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+	UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS)
+
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXDEX_BUILD_FUZZERS=ON \
+	  -DPIXDEX_BUILD_TESTS=OFF -DPIXDEX_WARNINGS_AS_ERRORS=ON
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+	sh fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 bench:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release \

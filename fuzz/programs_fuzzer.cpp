@@ -1,0 +1,378 @@
+// Fuzzes the three programs from end to end: each run's files are written
+// into a private scratch directory, the program's own main procedure runs
+// there on them, and its whole transcript, its exit status and every file
+// left in the directory are compared with what the programs are documented
+// to do, worked out here from the raw bytes.
+//
+// The input describes one run:
+//
+//   byte 0      bits 0-1  the program: 0 pixdex, 1 swatchgrab, 2 swatchdraw,
+//                         3 pixdex
+//               bits 2-3  the input's name: in.tga, in.lmp, palette.lmp,
+//                         output.tga
+//               bit 4     a "palette.lmp" of its own is there
+//               bit 5     an earlier output file is there
+//   bytes 1-2   the length of that "palette.lmp", little-endian
+//   then        the bytes of "palette.lmp" (that many, or as many as there
+//               are), then the bytes of the input file
+//
+// A run that succeeds leaves exactly its output file besides the files that
+// were there; a failed run leaves the directory as it was.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/palette.h"
+#include "fuzz/require.h"
+#include "fuzz/scratch_directory.h"
+#include "pixdex/builtin_palette.h"
+#include "pixdex/nearest_colour.h"
+
+// The programs' main procedures, compiled a second time under these names.
+int pixdex_main(int argc, char** argv);
+int swatchgrab_main(int argc, char** argv);
+int swatchdraw_main(int argc, char** argv);
+
+namespace {
+
+enum class Program { kPixdex, kSwatchgrab, kSwatchdraw };
+
+const char* const kInputNames[] = {"in.tga", "in.lmp", "palette.lmp",
+                                   "output.tga"};
+constexpr char kPaletteName[] = "palette.lmp";
+constexpr char kEarlierOutput[] = "earlier output\n";
+constexpr char kSeparator[] = "============================\n\n";
+
+struct Run {
+  Program program;
+  std::string input_name;
+  DirectoryContents files;  // everything in the directory before the run
+};
+
+struct Outcome {
+  std::string transcript;
+  int exit_status = 1;
+  std::string output_name;
+  std::string output;  // the output file's bytes when the run succeeds
+};
+
+Run RunFromInput(const std::uint8_t* data, std::size_t size) {
+  Run run{};
+  if (size == 0) return Run{Program::kPixdex, kInputNames[0], {{"in.tga", ""}}};
+  const std::uint8_t control = data[0];
+  const Program programs[] = {Program::kPixdex, Program::kSwatchgrab,
+                              Program::kSwatchdraw, Program::kPixdex};
+  run.program = programs[control & 3];
+  run.input_name = kInputNames[(control >> 2) & 3];
+  const bool own_palette = (control & 0x10) != 0;
+  const bool earlier_output = (control & 0x20) != 0;
+
+  std::size_t at = 1;
+  std::string palette;
+  if (own_palette) {
+    std::size_t length = 0;
+    if (size >= 3) length = data[1] | static_cast<std::size_t>(data[2]) << 8;
+    at = std::min<std::size_t>(size, 3);
+    length = std::min(length, size - at);
+    palette.assign(reinterpret_cast<const char*>(data + at), length);
+    at += length;
+  }
+  run.files[run.input_name] =
+      std::string(reinterpret_cast<const char*>(data + at), size - at);
+  if (own_palette) run.files.emplace(kPaletteName, palette);
+  if (earlier_output) {
+    const std::string output =
+        run.program == Program::kSwatchgrab   ? std::string(kPaletteName)
+        : run.program == Program::kSwatchdraw ? std::string("output.tga")
+                                              : run.input_name.substr(
+                                                    0, run.input_name.size() - 3) +
+                                                    "lmp";
+    run.files.emplace(output, kEarlierOutput);
+  }
+  return run;
+}
+
+unsigned Byte(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]);
+}
+
+unsigned Le16(const std::string& bytes, std::size_t at) {
+  return Byte(bytes, at) | Byte(bytes, at + 1) << 8;
+}
+
+std::string Le32(std::uint32_t value) {
+  std::string bytes;
+  for (int shift = 0; shift < 32; shift += 8) {
+    bytes += static_cast<char>((value >> shift) & 0xFF);
+  }
+  return bytes;
+}
+
+// The TGA fields that the programs use, from the header's bytes.
+struct Tga {
+  unsigned image_type, depth, width, height;
+  bool top_row_first, right_to_left;
+  std::uint64_t pixel_offset, pixel_end;
+};
+
+Tga TgaOf(const std::string& file) {
+  Tga tga{};
+  tga.image_type = Byte(file, 2);
+  tga.depth = Byte(file, 16);
+  tga.width = Le16(file, 12);
+  tga.height = Le16(file, 14);
+  tga.top_row_first = (Byte(file, 17) & 0x20) != 0;
+  tga.right_to_left = (Byte(file, 17) & 0x10) != 0;
+  const std::uint64_t map =
+      Byte(file, 1) == 1 ? (Byte(file, 7) + 7u) / 8u * Le16(file, 5) : 0;
+  tga.pixel_offset = 18 + Byte(file, 0) + map;
+  tga.pixel_end =
+      tga.pixel_offset + std::uint64_t{3} * tga.width * tga.height;
+  return tga;
+}
+
+// The byte offset in the file of the pixel at column c of row y, counted
+// from the top left as the picture shows.
+std::uint64_t PixelAt(const Tga& tga, unsigned y, unsigned c) {
+  const unsigned row = tga.top_row_first ? y : tga.height - 1 - y;
+  const unsigned column = tga.right_to_left ? tga.width - 1 - c : c;
+  return tga.pixel_offset + std::uint64_t{3} * (std::uint64_t{tga.width} * row + column);
+}
+
+std::string Banner(const char* name, const char* version) {
+  return std::string(name) + " V" + version + " by Orlowyn\n" + kSeparator;
+}
+
+Palette PaletteOf(const std::string& file) {
+  Palette palette{};
+  for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+    palette[i] = Rgb{static_cast<std::uint8_t>(file[3 * i]),
+                     static_cast<std::uint8_t>(file[3 * i + 1]),
+                     static_cast<std::uint8_t>(file[3 * i + 2])};
+  }
+  return palette;
+}
+
+// The failure line that ends a run.
+Outcome Fail(Outcome& outcome, const std::string& line) {
+  outcome.transcript += line;
+  return outcome;
+}
+
+std::uint8_t At(const std::string& bytes, std::uint64_t at) {
+  return static_cast<std::uint8_t>(bytes[at]);
+}
+
+Outcome ExpectPixdex(const Run& run) {
+  Outcome outcome;
+  const std::string& path = run.input_name;
+  const std::string& file = run.files.at(path);
+  std::string& out = outcome.transcript;
+  out = Banner("PIXDEX", "1.0") + "Opening " + path + "... " +
+        "\nValidating TARGA Header... \n";
+  if (file.size() < 18) return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+  const Tga tga = TgaOf(file);
+  if (tga.image_type != 2) {
+    return Fail(outcome,
+                "[ERROR] " + path + " needs to be an uncompressed, RGB image!\n");
+  }
+  if (tga.depth != 24) return Fail(outcome, "[ERROR] " + path + " is not 24bit!\n");
+  out += "Texture resolution: " + std::to_string(tga.width) + " x " +
+         std::to_string(tga.height) + "\n";
+  if (file.size() < tga.pixel_end) {
+    return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+  }
+  out += "Reading TARGA buffer... \n";
+
+  out += "Looking for palette.lmp...  ";
+  const auto palette_file = run.files.find(kPaletteName);
+  const bool loaded = palette_file != run.files.end();
+  Palette palette = BuiltinPaletteEntries();
+  if (loaded) {
+    out += "[FOUND]\nReading palette contents...\n";
+    if (palette_file->second.size() < 768) {
+      return Fail(outcome, "[ERROR] palette.lmp is truncated!\n");
+    }
+    palette = PaletteOf(palette_file->second);
+  } else {
+    out += "[FAIL]\n[WARNING] Couldn't find palette.lmp! Using builtin palette.\n";
+  }
+
+  outcome.output_name = path.substr(0, path.size() - 3) + "lmp";
+  if (outcome.output_name == path ||
+      (loaded && outcome.output_name == kPaletteName)) {
+    return Fail(outcome, "[ERROR] Output " + outcome.output_name +
+                             " would overwrite an input!\n");
+  }
+  out += "Saving output to " + outcome.output_name + "... \n";
+  outcome.output = Le32(tga.width) + Le32(tga.height);
+  for (unsigned y = 0; y < tga.height; ++y) {
+    for (unsigned c = 0; c < tga.width; ++c) {
+      const std::uint64_t at = PixelAt(tga, y, c);
+      outcome.output += static_cast<char>(FindNearestIndex(
+          palette, At(file, at + 2), At(file, at + 1), At(file, at)));
+    }
+  }
+  outcome.exit_status = 0;
+  return outcome;
+}
+
+Outcome ExpectSwatchgrab(const Run& run) {
+  Outcome outcome;
+  const std::string& path = run.input_name;
+  const std::string& file = run.files.at(path);
+  std::string& out = outcome.transcript;
+  out = Banner("SWATCHGRAB", "1.0") + "Opening " + path + "... " +
+        "\nValidating TARGA Header... \n";
+  if (file.size() < 18) return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+  const Tga tga = TgaOf(file);
+  if (tga.image_type != 2) {
+    return Fail(outcome,
+                "[ERROR] " + path + " needs to be an uncompressed, RGB image!\n");
+  }
+  if (tga.depth != 24) return Fail(outcome, "[ERROR] " + path + " is not 24bit!\n");
+  if (tga.width != 16) return Fail(outcome, "[ERROR] " + path + " width is not 16!\n");
+  if (tga.height != 16) return Fail(outcome, "[ERROR] " + path + " height is not 16!\n");
+  if (file.size() < tga.pixel_end) {
+    return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+  }
+  out += "Reading TARGA buffer... \nFlipping buffer and sorting BGR > RGB... \n";
+  outcome.output_name = kPaletteName;
+  if (path == kPaletteName) {
+    return Fail(outcome, "[ERROR] Output palette.lmp would overwrite an input!\n");
+  }
+  out += "Saving output to palette.lmp... \n";
+  for (unsigned y = 0; y < 16; ++y) {
+    for (unsigned c = 0; c < 16; ++c) {
+      const std::uint64_t at = PixelAt(tga, y, c);
+      outcome.output += {file[at + 2], file[at + 1], file[at]};
+    }
+  }
+  outcome.exit_status = 0;
+  return outcome;
+}
+
+Outcome ExpectSwatchdraw(const Run& run) {
+  Outcome outcome;
+  const std::string& path = run.input_name;
+  const std::string& file = run.files.at(path);
+  std::string& out = outcome.transcript;
+  out = Banner("SWATCHDRAW", "1.1") + "Opening " + path + "... " +
+        "\nReading palette buffer...\n";
+  if (file.size() < 768) return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+  out += "Writing the header...\nFlipping buffer and sorting RGB > BGR... \n";
+  outcome.output_name = "output.tga";
+  if (path == outcome.output_name) {
+    return Fail(outcome, "[ERROR] Output output.tga would overwrite an input!\n");
+  }
+  out += "Saving output to output.tga... \nDone. Palette conversion complete.\n";
+  outcome.output = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);
+  for (int stored_row = 0; stored_row < 16; ++stored_row) {
+    for (int c = 0; c < 16; ++c) {
+      const std::size_t entry = 3 * (16 * (15 - stored_row) + c);
+      outcome.output += {file[entry + 2], file[entry + 1], file[entry]};
+    }
+  }
+  outcome.exit_status = 0;
+  return outcome;
+}
+
+// Standard output goes to a file of its own while a program runs.
+class StdoutCapture {
+ public:
+  explicit StdoutCapture(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+    Require(fd_ >= 0, "the capture file can be made");
+  }
+
+  void Begin() {
+    std::fflush(stdout);
+    Require(ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0,
+            "the capture file can be emptied");
+    saved_ = dup(STDOUT_FILENO);
+    Require(saved_ >= 0 && dup2(fd_, STDOUT_FILENO) >= 0,
+            "standard output can be redirected");
+  }
+
+  std::string End() {
+    std::fflush(stdout);
+    Require(dup2(saved_, STDOUT_FILENO) >= 0, "standard output comes back");
+    close(saved_);
+    std::string text;
+    char chunk[4096];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(fd_, chunk, sizeof chunk, at)) > 0; at += n) {
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+ private:
+  int fd_;
+  int saved_ = -1;
+};
+
+// Runs the program's main in `directory` with the input's name as its one
+// argument; its transcript and exit status.
+Outcome RunProgram(const Run& run, const std::string& directory,
+                   StdoutCapture& capture) {
+  static const std::string home = [] {
+    std::vector<char> path(4096);
+    Require(getcwd(path.data(), path.size()) != nullptr, "the cwd is known");
+    return std::string(path.data());
+  }();
+  std::string name = run.program == Program::kPixdex       ? "pixdex"
+                     : run.program == Program::kSwatchgrab ? "swatchgrab"
+                                                           : "swatchdraw";
+  std::string input = run.input_name;
+  char* argv[] = {name.data(), input.data(), nullptr};
+
+  Require(chdir(directory.c_str()) == 0, "the scratch directory is entered");
+  capture.Begin();
+  Outcome outcome;
+  switch (run.program) {
+    case Program::kPixdex: outcome.exit_status = pixdex_main(2, argv); break;
+    case Program::kSwatchgrab: outcome.exit_status = swatchgrab_main(2, argv); break;
+    case Program::kSwatchdraw: outcome.exit_status = swatchdraw_main(2, argv); break;
+  }
+  outcome.transcript = capture.End();
+  Require(chdir(home.c_str()) == 0, "the fuzzer's directory is entered again");
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  static const ScratchDirectory directory;
+  static const ScratchDirectory capture_directory;
+  static StdoutCapture capture(capture_directory.PathOf("stdout"));
+
+  const Run run = RunFromInput(data, size);
+  const Outcome expected = run.program == Program::kPixdex ? ExpectPixdex(run)
+                           : run.program == Program::kSwatchgrab
+                               ? ExpectSwatchgrab(run)
+                               : ExpectSwatchdraw(run);
+  directory.Clear();
+  for (const auto& [name, bytes] : run.files) directory.Write(name, bytes);
+
+  const Outcome actual = RunProgram(run, directory.path(), capture);
+  Require(actual.transcript == expected.transcript,
+          "the whole transcript is the documented one");
+  Require(actual.exit_status == expected.exit_status,
+          "exit status 0 after success, 1 after a reported failure");
+  DirectoryContents after = run.files;
+  if (expected.exit_status == 0) after[expected.output_name] = expected.output;
+  Require(directory.Contents() == after,
+          "success adds or replaces exactly the output, with its exact bytes; "
+          "failure leaves every file as it was and no temporary file");
+  return 0;
+}
