@@ -160,6 +160,19 @@ TEST(PixdexCommandLine, OnlyTheFirstArgumentIsConverted) {
   EXPECT_EQ(dir.List(), Names({"a.lmp", "a.tga", "b.tga"}));
 }
 
+TEST(PixdexCommandLine, WildcardInTheArgumentIsNotExpanded) {
+  // The name is used as received: "*.tga" names no file here, even though
+  // a.tga would match it as a pattern (a Windows C runtime may expand such
+  // patterns in the command line unless told not to).
+  ScratchDir dir;
+  dir.Write("a.tga", WhitePixelTga());
+  const RunResult run = RunProgram("pixdex", {"*.tga"}, dir.path());
+  EXPECT_EQ(run.out, std::string(kBanner) + Opening("*.tga") +
+                         "[FAIL]\n[ERROR] Cannot find *.tga!\n");
+  ExpectCleanExit(run, 1);
+  EXPECT_EQ(dir.List(), Names({"a.tga"}));
+}
+
 TEST(PixdexOutputName, LastThreeCharactersBecomeLmp) {
   struct Case {
     const char* input;
