@@ -6,12 +6,11 @@
 // 8 MiB. All programs must write the same bytes.
 //
 //   pixdex_process_bench [runs]
+#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +36,6 @@ constexpr double kMemoryLimitMiB = 4.0 * kSide * kSide / kMiB + 8.0;
 struct Picture {
   const char* name;
   const char* file;
-  const char* description;
   int first_entry;  // -1: random bytes
   int last_entry;
   double target_speedup_avx512;
@@ -45,23 +43,28 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"noise", "noise.tga", "random noise", -1, -1, 12.0, 6.0},
-    {"entries 200-254", "high.tga", "entries 200-254", 200, 254, 8.0, 4.0},
-    {"entries 0-31", "low.tga", "entries 0-31", 0, 31, 1.0, 1.0},
+    {"noise", "noise.tga", -1, -1, 12.0, 6.0},
+    {"entries 200-254", "high.tga", 200, 254, 8.0, 4.0},
+    {"entries 0-31", "low.tga", 0, 31, 1.0, 1.0},
 };
 
 struct Program {
   std::string label;
   std::string path;
   SearchPath search;
-  bool reference;
 };
 
 struct Run {
   bool ok = false;
-  double seconds = 0;
+  double seconds = 0;      // wall clock
+  double cpu_seconds = 0;  // user and system time
   double peak_mib = 0;
 };
+
+double Seconds(const struct timeval& time) {
+  return static_cast<double>(time.tv_sec) +
+         static_cast<double>(time.tv_usec) / 1e6;
+}
 
 // A small, fast generator (splitmix64), so that the pictures are the same
 // in every run of the benchmark.
@@ -130,9 +133,10 @@ Run RunOnce(const std::string& program, const std::string& directory,
   int status = 0;
   struct rusage usage;
   if (wait4(child, &status, 0, &usage) != child) return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                              start)
-                    .count();
+  run.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  run.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   run.peak_mib = static_cast<double>(usage.ru_maxrss) * 1024.0 / kMiB;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
@@ -196,25 +200,29 @@ int main(int argc, char** argv) {
   const std::string directory = made;
 
   const std::vector<Program> programs = {
-      {"pixdex", PIXDEX_PROGRAM, BestSearchPath(), false},
+      {"pixdex", PIXDEX_PROGRAM, BestSearchPath()},
       {"pixdex, AVX2 at most", PIXDEX_AVX2_PROGRAM,
        MachineSupports(SearchPath::kAvx2)
            ? NarrowerOf(BestSearchPath(), SearchPath::kAvx2)
-           : BestSearchPath(),
-       false},
-      {"plain scan, -O2", PIXDEX_PLAIN_PROGRAM, SearchPath::kPlain, true},
+           : BestSearchPath()},
+      {"plain scan, -O2", PIXDEX_PLAIN_PROGRAM, SearchPath::kPlain},
   };
+  // The runs of the last program are the ones the others are measured by.
+  const std::size_t reference = programs.size() - 1;
 
   std::printf("Whole pixdex process, %d x %d pictures, built-in palette\n",
               kSide, kSide);
   std::printf("Processor: %s\n", ProcessorName().c_str());
-  std::printf("Best wall-clock time of %d runs; peak memory is the largest "
-              "resident set of those runs\n", runs);
+  std::printf(
+      "Best wall-clock and processor (user + system) times of %d "
+      "runs; the speed-up is that of the wall-clock time; peak memory "
+      "is the largest resident set of those runs\n",
+      runs);
   std::printf("Memory limit: 4 bytes a pixel + 8 MiB = %.1f MiB\n\n",
               kMemoryLimitMiB);
-  std::printf("%-16s %-22s %-9s %9s %9s %8s %11s %8s\n", "picture", "program",
-              "search", "time (s)", "speed-up", "target", "peak (MiB)",
-              "memory");
+  std::printf("%-16s %-22s %-9s %9s %8s %9s %8s %11s %7s\n", "picture",
+              "program", "search", "wall (s)", "cpu (s)", "speed-up", "target",
+              "peak (MiB)", "memory");
 
   bool all_ok = true;
   for (const Picture& picture : kPictures) {
@@ -229,22 +237,23 @@ int main(int argc, char** argv) {
     std::vector<std::string> outputs;
     for (std::size_t p = 0; p < programs.size(); ++p) {
       best[p].seconds = 1e30;
+      best[p].cpu_seconds = 1e30;
       for (int r = 0; r < runs; ++r) {
         const Run run = RunOnce(programs[p].path, directory, picture.file);
         if (!run.ok) {
-          std::printf("%s failed on %s\n", programs[p].path.c_str(),
-                      picture.file);
+          std::printf("%s failed on %s (files left in %s)\n",
+                      programs[p].path.c_str(), picture.file,
+                      directory.c_str());
           return 1;
         }
-        best[p].ok = true;
         best[p].seconds = std::min(best[p].seconds, run.seconds);
+        best[p].cpu_seconds = std::min(best[p].cpu_seconds, run.cpu_seconds);
         best[p].peak_mib = std::max(best[p].peak_mib, run.peak_mib);
       }
       const std::string kept = output_path + "." + std::to_string(p);
       std::rename(output_path.c_str(), kept.c_str());
       outputs.push_back(kept);
     }
-    const std::size_t reference = programs.size() - 1;
     for (std::size_t p = 0; p < programs.size(); ++p) {
       const double speedup = best[reference].seconds / best[p].seconds;
       const bool fits = best[p].peak_mib <= kMemoryLimitMiB;
@@ -259,11 +268,11 @@ int main(int argc, char** argv) {
         target_text = (speedup >= target ? ">=" : "MISSED ") +
                       std::to_string(static_cast<int>(target)) + "x";
       }
-      std::printf("%-16s %-22s %-9s %9.3f %8.1fx %8s %11.1f %8s\n",
+      std::printf("%-16s %-22s %-9s %9.3f %8.3f %8.1fx %8s %11.1f %7s\n",
                   picture.name, programs[p].label.c_str(),
-                  SearchPathName(programs[p].search), best[p].seconds, speedup,
-                  target_text.c_str(), best[p].peak_mib,
-                  fits ? "fits" : "OVER");
+                  SearchPathName(programs[p].search), best[p].seconds,
+                  best[p].cpu_seconds, speedup, target_text.c_str(),
+                  best[p].peak_mib, fits ? "fits" : "OVER");
       if (!SameFiles(outputs[p], outputs[reference])) {
         std::printf("  output differs from the plain scan's!\n");
         all_ok = false;
@@ -272,8 +281,10 @@ int main(int argc, char** argv) {
     for (const std::string& output : outputs) std::remove(output.c_str());
     std::remove(picture_path.c_str());
   }
-  std::printf("\nPeak memory of this process, which a child's figure starts "
-              "from since it is forked from it: %.1f MiB\n", OwnPeakMiB());
+  std::printf(
+      "\nPeak memory of this process, which a child's figure starts "
+      "from since it is forked from it: %.1f MiB\n",
+      OwnPeakMiB());
   rmdir(directory.c_str());
   return all_ok ? 0 : 1;
 }

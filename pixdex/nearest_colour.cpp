@@ -79,8 +79,8 @@ bool MachineSupports(SearchPath path) {
 }
 
 SearchPath BestSearchPath() {
-  for (SearchPath path : {SearchPath::kAvx512, SearchPath::kAvx2,
-                          SearchPath::kPortable}) {
+  for (SearchPath path :
+       {SearchPath::kAvx512, SearchPath::kAvx2, SearchPath::kPortable}) {
     if (MachineSupports(path)) return path;
   }
   return SearchPath::kPlain;
@@ -100,8 +100,7 @@ SearchPalette MakeSearchPalette(const Palette& palette) {
   return planes;
 }
 
-NearestIndexSearch::NearestIndexSearch(const Palette& palette,
-                                       SearchPath path)
+NearestIndexSearch::NearestIndexSearch(const Palette& palette, SearchPath path)
     : palette_(palette),
       planes_(MakeSearchPalette(palette)),
       path_(MachineSupports(path) ? path : BestSearchPath()) {}

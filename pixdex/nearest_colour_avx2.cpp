@@ -52,10 +52,9 @@ PIXDEX_TARGET_AVX2 __m256i LoadPiece(const std::uint8_t* bgr, int piece) {
 
 template <int kChannel>
 PIXDEX_TARGET_AVX2 __m256i GatherChannel(const __m256i pieces[3]) {
-  return _mm256_or_si256(
-      _mm256_or_si256(ShufflePiece<kChannel, 0>(pieces[0]),
-                      ShufflePiece<kChannel, 1>(pieces[1])),
-      ShufflePiece<kChannel, 2>(pieces[2]));
+  return _mm256_or_si256(_mm256_or_si256(ShufflePiece<kChannel, 0>(pieces[0]),
+                                         ShufflePiece<kChannel, 1>(pieces[1])),
+                         ShufflePiece<kChannel, 2>(pieces[2]));
 }
 
 // 32 pixels of 3 bytes as three planes of 32 bytes, pixel k at byte k.
@@ -85,10 +84,12 @@ PIXDEX_TARGET_AVX2 void SearchSaturated(const SearchPalette& palette,
     for (int entry = first; entry < end; ++entry) {
       const __m256i distance = _mm256_adds_epu8(
           _mm256_adds_epu8(
-              AbsoluteDifference8(pixels.red, Broadcast(palette.wide_red[entry])),
+              AbsoluteDifference8(pixels.red,
+                                  Broadcast(palette.wide_red[entry])),
               AbsoluteDifference8(pixels.green,
                                   Broadcast(palette.wide_green[entry]))),
-          AbsoluteDifference8(pixels.blue, Broadcast(palette.wide_blue[entry])));
+          AbsoluteDifference8(pixels.blue,
+                              Broadcast(palette.wide_blue[entry])));
       const __m256i nearest = _mm256_min_epu8(*best, distance);
       const __m256i not_nearer = _mm256_cmpeq_epi8(nearest, *best);
       *index = _mm256_blendv_epi8(Broadcast(palette.wide_index[entry]), *index,
@@ -113,16 +114,18 @@ PIXDEX_TARGET_AVX2 __m256i AbsoluteDifference16(__m256i a, __m256i b) {
 PIXDEX_TARGET_AVX2 __m256i SearchExactHalf(const SearchPalette& palette,
                                            const Planes& pixels, int half) {
   const Planes wide{Widen(pixels.blue, half), Widen(pixels.green, half),
-                      Widen(pixels.red, half)};
+                    Widen(pixels.red, half)};
   __m256i best = _mm256_set1_epi16(kFarthest);
   __m256i index = _mm256_set1_epi16(kLastResortIndex);
   for (int entry = 0; entry < kSearchedEntries; ++entry) {
     const __m256i distance = _mm256_add_epi16(
         _mm256_add_epi16(
-            AbsoluteDifference16(wide.red, _mm256_set1_epi16(palette.red[entry])),
+            AbsoluteDifference16(wide.red,
+                                 _mm256_set1_epi16(palette.red[entry])),
             AbsoluteDifference16(wide.green,
                                  _mm256_set1_epi16(palette.green[entry]))),
-        AbsoluteDifference16(wide.blue, _mm256_set1_epi16(palette.blue[entry])));
+        AbsoluteDifference16(wide.blue,
+                             _mm256_set1_epi16(palette.blue[entry])));
     const __m256i nearest = _mm256_min_epu16(best, distance);
     const __m256i not_nearer = _mm256_cmpeq_epi16(nearest, best);
     index = _mm256_blendv_epi8(_mm256_set1_epi16(static_cast<short>(entry)),
@@ -134,8 +137,8 @@ PIXDEX_TARGET_AVX2 __m256i SearchExactHalf(const SearchPalette& palette,
 
 PIXDEX_TARGET_AVX2 __m256i SearchExact(const SearchPalette& palette,
                                        const Planes& pixels) {
-  const __m256i packed = _mm256_packus_epi16(SearchExactHalf(palette, pixels, 0),
-                                             SearchExactHalf(palette, pixels, 1));
+  const __m256i packed = _mm256_packus_epi16(
+      SearchExactHalf(palette, pixels, 0), SearchExactHalf(palette, pixels, 1));
   // packus works within 128-bit halves: put pixels 8-15 before 16-23.
   return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
 }
@@ -162,8 +165,8 @@ PIXDEX_TARGET_AVX2 void IndexBgrPixelsAvx2(const SearchPalette& palette,
                                            std::uint8_t* indexes) {
   std::size_t done = 0;
   for (; done + kLanes <= count; done += kLanes) {
-    const __m256i index = SearchBatch(palette, LoadPlanes(bgr + 3 * done),
-                                      _mm256_set1_epi8(-1));
+    const __m256i index =
+        SearchBatch(palette, LoadPlanes(bgr + 3 * done), _mm256_set1_epi8(-1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(indexes + done), index);
   }
   const std::size_t rest = count - done;
@@ -173,8 +176,8 @@ PIXDEX_TARGET_AVX2 void IndexBgrPixelsAvx2(const SearchPalette& palette,
   const __m256i lane_numbers = _mm256_setr_epi8(
       0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
       21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-  const __m256i used =
-      _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(rest)), lane_numbers);
+  const __m256i used = _mm256_cmpgt_epi8(
+      _mm256_set1_epi8(static_cast<char>(rest)), lane_numbers);
   std::uint8_t tail_indexes[kLanes];
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(tail_indexes),
                       SearchBatch(palette, LoadPlanes(tail), used));

@@ -26,10 +26,10 @@ constexpr int kEntriesBetweenChecks = 8;
 // Masks that keep every element: the masked forms of some operations are
 // used because their unmasked forms start from an undefined register,
 // which GCC 12 reports as a possibly uninitialised value.
-constexpr __mmask16 kAllWords = 0xFFFF;      // 16 elements of 32 bits
-constexpr __mmask8 kAllQuadwords = 0xFF;     // 8 elements of 64 bits
-constexpr __mmask8 kAllQuads = 0x0F;         // 4 elements of 64 bits
-constexpr __mmask32 kAllHalves = 0xFFFFFFFF; // 32 elements of 16 bits
+constexpr __mmask16 kEvery32BitLane = 0xFFFF;
+constexpr __mmask8 kEvery64BitLane = 0xFF;
+constexpr __mmask8 kEvery64BitLaneOfAHalf = 0x0F;  // a 256-bit half
+constexpr __mmask32 kEvery16BitLane = 0xFFFFFFFF;
 
 struct Planes {
   __m512i blue;
@@ -43,9 +43,10 @@ PIXDEX_TARGET_AVX512 __m512i ShufflePiece(__m512i piece) {
   static constexpr ShuffleControl kControl =
       DeinterleaveControl(kChannel, kPiece);
   return _mm512_shuffle_epi8(
-      piece, _mm512_maskz_broadcast_i32x4(
-                 kAllWords, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                kControl.data()))));
+      piece,
+      _mm512_maskz_broadcast_i32x4(
+          kEvery32BitLane,
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kControl.data()))));
 }
 
 PIXDEX_TARGET_AVX512 __m128i Load16(const std::uint8_t* bytes) {
@@ -64,10 +65,9 @@ PIXDEX_TARGET_AVX512 __m512i LoadPiece(const std::uint8_t* bgr, int piece) {
 
 template <int kChannel>
 PIXDEX_TARGET_AVX512 __m512i GatherChannel(const __m512i pieces[3]) {
-  return _mm512_or_si512(
-      _mm512_or_si512(ShufflePiece<kChannel, 0>(pieces[0]),
-                      ShufflePiece<kChannel, 1>(pieces[1])),
-      ShufflePiece<kChannel, 2>(pieces[2]));
+  return _mm512_or_si512(_mm512_or_si512(ShufflePiece<kChannel, 0>(pieces[0]),
+                                         ShufflePiece<kChannel, 1>(pieces[1])),
+                         ShufflePiece<kChannel, 2>(pieces[2]));
 }
 
 // 64 pixels of 3 bytes as three planes of 64 bytes, pixel k at byte k.
@@ -97,10 +97,12 @@ PIXDEX_TARGET_AVX512 void SearchSaturated(const SearchPalette& palette,
     for (int entry = first; entry < end; ++entry) {
       const __m512i distance = _mm512_adds_epu8(
           _mm512_adds_epu8(
-              AbsoluteDifference8(pixels.red, Broadcast(palette.wide_red[entry])),
+              AbsoluteDifference8(pixels.red,
+                                  Broadcast(palette.wide_red[entry])),
               AbsoluteDifference8(pixels.green,
                                   Broadcast(palette.wide_green[entry]))),
-          AbsoluteDifference8(pixels.blue, Broadcast(palette.wide_blue[entry])));
+          AbsoluteDifference8(pixels.blue,
+                              Broadcast(palette.wide_blue[entry])));
       const __mmask64 nearer = _mm512_cmplt_epu8_mask(distance, *best);
       *best = _mm512_min_epu8(*best, distance);
       *index = _mm512_mask_mov_epi8(*index, nearer,
@@ -113,8 +115,9 @@ PIXDEX_TARGET_AVX512 void SearchSaturated(const SearchPalette& palette,
 // Pixels 0-31 (half 0) or 32-63 (half 1) of a batch in 16-bit lanes.
 PIXDEX_TARGET_AVX512 __m512i Widen(__m512i plane, int half) {
   return _mm512_cvtepu8_epi16(
-      half == 0 ? _mm512_maskz_extracti64x4_epi64(kAllQuads, plane, 0)
-                : _mm512_maskz_extracti64x4_epi64(kAllQuads, plane, 1));
+      half == 0
+          ? _mm512_maskz_extracti64x4_epi64(kEvery64BitLaneOfAHalf, plane, 0)
+          : _mm512_maskz_extracti64x4_epi64(kEvery64BitLaneOfAHalf, plane, 1));
 }
 
 PIXDEX_TARGET_AVX512 __m512i AbsoluteDifference16(__m512i a, __m512i b) {
@@ -131,22 +134,25 @@ PIXDEX_TARGET_AVX512 __m256i SearchExactHalf(const SearchPalette& palette,
   for (int entry = 0; entry < kSearchedEntries; ++entry) {
     const __m512i distance = _mm512_add_epi16(
         _mm512_add_epi16(
-            AbsoluteDifference16(wide.red, _mm512_set1_epi16(palette.red[entry])),
+            AbsoluteDifference16(wide.red,
+                                 _mm512_set1_epi16(palette.red[entry])),
             AbsoluteDifference16(wide.green,
                                  _mm512_set1_epi16(palette.green[entry]))),
-        AbsoluteDifference16(wide.blue, _mm512_set1_epi16(palette.blue[entry])));
+        AbsoluteDifference16(wide.blue,
+                             _mm512_set1_epi16(palette.blue[entry])));
     const __mmask32 nearer = _mm512_cmplt_epu16_mask(distance, best);
     best = _mm512_min_epu16(best, distance);
     index = _mm512_mask_mov_epi16(index, nearer,
                                   _mm512_set1_epi16(static_cast<short>(entry)));
   }
-  return _mm512_maskz_cvtepi16_epi8(kAllHalves, index);
+  return _mm512_maskz_cvtepi16_epi8(kEvery16BitLane, index);
 }
 
 PIXDEX_TARGET_AVX512 __m512i SearchExact(const SearchPalette& palette,
                                          const Planes& pixels) {
   return _mm512_maskz_inserti64x4(
-      kAllQuadwords, _mm512_castsi256_si512(SearchExactHalf(palette, pixels, 0)),
+      kEvery64BitLane,
+      _mm512_castsi256_si512(SearchExactHalf(palette, pixels, 0)),
       SearchExactHalf(palette, pixels, 1), 1);
 }
 
@@ -174,8 +180,8 @@ PIXDEX_TARGET_AVX512 void IndexBgrPixelsAvx512(const SearchPalette& palette,
                                                std::uint8_t* indexes) {
   std::size_t done = 0;
   for (; done + kLanes <= count; done += kLanes) {
-    const __m512i index = SearchBatch(palette, LoadPlanes(bgr + 3 * done),
-                                      _mm512_set1_epi8(-1));
+    const __m512i index =
+        SearchBatch(palette, LoadPlanes(bgr + 3 * done), _mm512_set1_epi8(-1));
     _mm512_storeu_si512(indexes + done, index);
   }
   const std::size_t rest = count - done;
@@ -183,8 +189,9 @@ PIXDEX_TARGET_AVX512 void IndexBgrPixelsAvx512(const SearchPalette& palette,
   std::uint8_t tail[kBatchBytes] = {};
   std::memcpy(tail, bgr + 3 * done, 3 * rest);
   const __mmask64 used = (std::uint64_t{1} << rest) - 1;
-  const __m512i index = SearchBatch(palette, LoadPlanes(tail),
-                                    _mm512_maskz_mov_epi8(used, _mm512_set1_epi8(-1)));
+  const __m512i index =
+      SearchBatch(palette, LoadPlanes(tail),
+                  _mm512_maskz_mov_epi8(used, _mm512_set1_epi8(-1)));
   _mm512_mask_storeu_epi8(indexes + done, used, index);
 }
 

@@ -70,9 +70,8 @@ bool CpuHasAvx512bw();
 void IndexBgrPixelsAvx2(const SearchPalette& palette, const std::uint8_t* bgr,
                         std::size_t count, std::uint8_t* indexes);
 // Only to be called when CpuHasAvx512bw().
-void IndexBgrPixelsAvx512(const SearchPalette& palette,
-                          const std::uint8_t* bgr, std::size_t count,
-                          std::uint8_t* indexes);
+void IndexBgrPixelsAvx512(const SearchPalette& palette, const std::uint8_t* bgr,
+                          std::size_t count, std::uint8_t* indexes);
 #endif
 
 #endif  // PIXDEX_NEAREST_COLOUR_KERNELS_H_

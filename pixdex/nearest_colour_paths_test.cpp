@@ -32,7 +32,8 @@ std::vector<SearchPath> BatchPaths() {
 std::vector<std::uint8_t> PlainScan(const Palette& palette, const Bgr& bgr) {
   std::vector<std::uint8_t> indexes;
   for (std::size_t i = 0; i + 2 < bgr.size(); i += 3) {
-    indexes.push_back(FindNearestIndex(palette, bgr[i + 2], bgr[i + 1], bgr[i]));
+    indexes.push_back(
+        FindNearestIndex(palette, bgr[i + 2], bgr[i + 1], bgr[i]));
   }
   return indexes;
 }
@@ -138,8 +139,7 @@ Palette BlackWithWhiteLast() {
 // Random colours, with one pixel in four a copy of a random palette entry
 // (entry 255 included, which is never searched) and one in eight either
 // white or black.
-Bgr MixedPixels(const Palette& palette, std::size_t count,
-                std::uint32_t seed) {
+Bgr MixedPixels(const Palette& palette, std::size_t count, std::uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> kind(0, 7);
   std::uniform_int_distribution<int> entry(0, 255);
@@ -179,7 +179,8 @@ std::vector<PaletteCase> PaletteCases() {
   };
 }
 
-class NearestIndexPathsOnPaletteTest : public testing::TestWithParam<PaletteCase> {};
+class NearestIndexPathsOnPaletteTest
+    : public testing::TestWithParam<PaletteCase> {};
 
 TEST_P(NearestIndexPathsOnPaletteTest, MatchesThePlainScanOnRandomColours) {
   constexpr std::size_t kPixels = 1 << 18;
@@ -188,13 +189,14 @@ TEST_P(NearestIndexPathsOnPaletteTest, MatchesThePlainScanOnRandomColours) {
                                   MixedPixels(c.palette, kPixels, c.seed));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Palettes, NearestIndexPathsOnPaletteTest, testing::ValuesIn(PaletteCases()),
-    [](const testing::TestParamInfo<PaletteCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Palettes, NearestIndexPathsOnPaletteTest,
+                         testing::ValuesIn(PaletteCases()),
+                         [](const testing::TestParamInfo<PaletteCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
-TEST(NearestIndexPathsTest, EveryPathMatchesThePlainScanOnPicturesOfPaletteColours) {
+TEST(NearestIndexPathsTest,
+     EveryPathMatchesThePlainScanOnPicturesOfPaletteColours) {
   struct Range {
     int first;
     int last;
@@ -206,7 +208,8 @@ TEST(NearestIndexPathsTest, EveryPathMatchesThePlainScanOnPicturesOfPaletteColou
                  std::to_string(range.last));
     std::uniform_int_distribution<int> entry(range.first, range.last);
     Bgr bgr;
-    for (int i = 0; i < (1 << 17); ++i) AppendPixel(&bgr, palette[entry(random)]);
+    for (int i = 0; i < (1 << 17); ++i)
+      AppendPixel(&bgr, palette[entry(random)]);
     ExpectEveryPathMatchesPlainScan(palette, bgr);
   }
 }
@@ -236,7 +239,8 @@ TEST(NearestIndexPathsTest, OneInexactPixelAnywhereInARowOfExactMatches) {
   const Rgb inexact{1, 2, 250};  // no entry of the built-in palette
   for (std::size_t width : kWidths) {
     Bgr exact;
-    for (std::size_t i = 0; i < width; ++i) AppendPixel(&exact, palette[entry(random)]);
+    for (std::size_t i = 0; i < width; ++i)
+      AppendPixel(&exact, palette[entry(random)]);
     for (std::size_t odd_one : {std::size_t{0}, width / 2, width - 1}) {
       SCOPED_TRACE("width " + std::to_string(width) + ", inexact pixel " +
                    std::to_string(odd_one));
@@ -294,7 +298,8 @@ TEST(NearestIndexPathsTest, WhiteAgainstBlackYields255) {
   for (std::size_t width : kWidths) {
     SCOPED_TRACE("width " + std::to_string(width));
     Bgr bgr;
-    for (std::size_t i = 0; i + 1 < width; ++i) AppendPixel(&bgr, Rgb{255, 255, 255});
+    for (std::size_t i = 0; i + 1 < width; ++i)
+      AppendPixel(&bgr, Rgb{255, 255, 255});
     AppendPixel(&bgr, Rgb{255, 254, 255});
     std::vector<std::uint8_t> expected(width - 1, 255);
     expected.push_back(0);

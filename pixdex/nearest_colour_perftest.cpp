@@ -27,7 +27,8 @@ Workload Noise() {
   std::mt19937 random(1);
   std::uniform_int_distribution<int> byte(0, 255);
   Workload workload{"noise", std::vector<std::uint8_t>(3 * kPixels)};
-  for (std::uint8_t& b : workload.bgr) b = static_cast<std::uint8_t>(byte(random));
+  for (std::uint8_t& b : workload.bgr)
+    b = static_cast<std::uint8_t>(byte(random));
   return workload;
 }
 
@@ -36,9 +37,8 @@ Workload DrawnFromEntries(int first, int last) {
   const Palette palette = BuiltinPaletteEntries();
   std::mt19937 random(2);
   std::uniform_int_distribution<int> entry(first, last);
-  Workload workload{"entries_" + std::to_string(first) + "_" +
-                        std::to_string(last),
-                    {}};
+  Workload workload{
+      "entries_" + std::to_string(first) + "_" + std::to_string(last), {}};
   workload.bgr.reserve(3 * kPixels);
   for (std::size_t i = 0; i < kPixels; ++i) {
     const Rgb& colour = palette[entry(random)];
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
                             SearchPath::kAvx2, SearchPath::kAvx512}) {
       if (!MachineSupports(path)) continue;
       benchmark::RegisterBenchmark(
-          ("IndexPicture/" + workload.name + "/" + SearchPathName(path)).c_str(),
+          ("IndexPicture/" + workload.name + "/" + SearchPathName(path))
+              .c_str(),
           IndexPicture, path, &workload)
           ->Unit(benchmark::kMillisecond);
     }
