@@ -5,19 +5,16 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
 #include "tests/program_runner.h"
 
 namespace {
-
-using Files = std::map<std::string, std::string>;
 
 const std::string kBanner =
     "SWATCHGRAB V1.0 by Orlowyn\n"
@@ -63,26 +60,6 @@ std::string Success(const std::string& path) {
          "Reading TARGA buffer... \n"
          "Flipping buffer and sorting BGR > RGB... \n"
          "Saving output to palette.lmp... \n";
-}
-
-void WriteFiles(const ScratchDir& dir, const Files& files) {
-  for (const auto& [name, bytes] : files) {
-    const std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) dir.MakeDirectory(name.substr(0, slash));
-    dir.Write(name, bytes);
-  }
-}
-
-// The directory holds exactly `files` (names as top-level entries), each
-// with exactly its bytes.
-void ExpectDirectoryHolds(const ScratchDir& dir, const Files& files) {
-  std::set<std::string> top_level;
-  for (const auto& [name, bytes] : files) {
-    top_level.insert(name.substr(0, name.find('/')));
-    EXPECT_EQ(dir.Read(name), bytes) << name;
-  }
-  EXPECT_EQ(dir.List(),
-            std::vector<std::string>(top_level.begin(), top_level.end()));
 }
 
 TEST(Swatchgrab, TopLeftRedAndBottomRightBlueBecomeTheFirstAndLastEntries) {

@@ -1,0 +1,38 @@
+// Setting up and checking the whole contents of a test's scratch directory.
+#ifndef TESTS_DIRECTORY_CONTENTS_H_
+#define TESTS_DIRECTORY_CONTENTS_H_
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/program_runner.h"
+
+// File names (relative, "sub/name" for a file in a subdirectory) and their
+// bytes.
+using Files = std::map<std::string, std::string>;
+
+inline void WriteFiles(const ScratchDir& dir, const Files& files) {
+  for (const auto& [name, bytes] : files) {
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) dir.MakeDirectory(name.substr(0, slash));
+    dir.Write(name, bytes);
+  }
+}
+
+// The directory holds exactly `files` (names as top-level entries), each
+// with exactly its bytes.
+inline void ExpectDirectoryHolds(const ScratchDir& dir, const Files& files) {
+  std::set<std::string> top_level;
+  for (const auto& [name, bytes] : files) {
+    top_level.insert(name.substr(0, name.find('/')));
+    EXPECT_EQ(dir.Read(name), bytes) << name;
+  }
+  EXPECT_EQ(dir.List(),
+            std::vector<std::string>(top_level.begin(), top_level.end()));
+}
+
+#endif  // TESTS_DIRECTORY_CONTENTS_H_
