@@ -10,11 +10,16 @@ seconds=$2
 targets="tga_fuzzer palette_file_fuzzer programs_fuzzer"
 
 # The targets write small files on every run; a memory file system keeps
-# the flushes to disk from setting the pace.
+# the flushes to disk from setting the pace. The fuzzer ends its process
+# without running the targets' clean-up, so their scratch directories go
+# into one directory that is removed here.
+parent=${TMPDIR:-/tmp}
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  TMPDIR=/dev/shm
-  export TMPDIR
+  parent=/dev/shm
 fi
+TMPDIR=$(mktemp -d "$parent/pixdex-fuzz-run-XXXXXX") || exit 1
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 
 python3 "$(dirname "$0")/make_corpus.py" "$build/seeds" || exit 1
 # What this run finds goes into a directory of its own, so that the crashes
