@@ -107,10 +107,15 @@ void TgaRowToLeftToRight(const TgaHeader& header, std::uint8_t* row) {
 }
 
 Palette PaletteFromSwatch(const TgaHeader& header, SwatchPixelBlock& pixels) {
+  // Only the header's orientation counts: the block is 16 x 16 whatever
+  // size the header gives, so no row can fall outside it.
+  TgaHeader swatch = header;
+  swatch.width = kSwatchSide;
+  swatch.height = kSwatchSide;
   Palette palette{};
   for (std::uint32_t y = 0; y < kSwatchSide; ++y) {
-    std::uint8_t* row = pixels.data() + TgaRowOffset(header, y);
-    TgaRowToLeftToRight(header, row);
+    std::uint8_t* row = pixels.data() + TgaRowOffset(swatch, y);
+    TgaRowToLeftToRight(swatch, row);
     for (std::uint32_t c = 0; c < kSwatchSide; ++c) {
       const std::uint8_t* bgr = row + kTgaBytesPerPixel * c;
       palette[kSwatchSide * y + c] = Rgb{bgr[2], bgr[1], bgr[0]};

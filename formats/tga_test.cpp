@@ -255,6 +255,13 @@ TEST(SwatchTest, PaletteFromSwatchReadsTopToBottomLeftToRight) {
     header.height = 16;
     header.pixel_depth = 24;
     header.image_descriptor = descriptor;
+    const SwatchPixelBlock stored = pixels;
+    EXPECT_EQ(PaletteFromSwatch(header, pixels), expected);
+    // Only the descriptor counts: a header of another size reads the same
+    // 16 x 16 block, and no row falls outside it.
+    header.width = 300;
+    header.height = 2;
+    pixels = stored;
     EXPECT_EQ(PaletteFromSwatch(header, pixels), expected);
   }
 }

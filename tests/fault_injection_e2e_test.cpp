@@ -122,7 +122,7 @@ const std::string kSwatch = TgaFile(16, 16, SwatchPixels());
 
 // A header followed by zeros, 100 bytes in all.
 std::string HundredBytesClaiming(std::uint16_t width, std::uint16_t height) {
-  return TgaHeaderBytes(width, height) + std::string(82, '\0');
+  return TgaHeaderOf(width, height) + std::string(82, '\0');
 }
 
 // Earlier outputs, which a failed run must leave as they are.

@@ -40,7 +40,7 @@ struct TgaFields {
 };
 
 // The 18 header bytes.
-inline std::string TgaHeaderBytes(std::uint16_t width, std::uint16_t height,
+inline std::string TgaHeaderOf(std::uint16_t width, std::uint16_t height,
                                   const TgaFields& fields = {}) {
   std::string header;
   header += static_cast<char>(fields.image_id.size());
@@ -60,7 +60,7 @@ inline std::string TgaHeaderBytes(std::uint16_t width, std::uint16_t height,
 inline std::string TgaFile(std::uint16_t width, std::uint16_t height,
                            const std::string& pixels,
                            const TgaFields& fields = {}) {
-  return TgaHeaderBytes(width, height, fields) + fields.image_id +
+  return TgaHeaderOf(width, height, fields) + fields.image_id +
          fields.color_map + pixels;
 }
 

@@ -280,7 +280,7 @@ TEST(PixdexInput, HeaderChecksRunInOrderAndEachStopsTheRun) {
     TgaFields fields;
     fields.image_type = static_cast<std::uint8_t>(c.image_type);
     fields.pixel_depth = static_cast<std::uint8_t>(c.depth);
-    dir.Write("pic.tga", TgaHeaderBytes(4, 4, fields));
+    dir.Write("pic.tga", TgaHeaderOf(4, 4, fields));
     dir.Write("pic.lmp", "earlier output");
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
     EXPECT_EQ(run.out, kBanner + Opening("pic.tga") + kValidating + c.error);
@@ -294,7 +294,7 @@ TEST(PixdexInput, ShortFilesAreReportedAsTruncated) {
   // A file shorter than a header is reported right after the validation
   // line; one shorter than its header says (header, image ID, colour map,
   // 3 bytes a pixel) right after the resolution.
-  const std::string one_pixel_header = TgaHeaderBytes(1, 1);
+  const std::string one_pixel_header = TgaHeaderOf(1, 1);
   TgaFields id4;
   id4.image_id = "abcd";
   TgaFields map1x24;
@@ -314,10 +314,10 @@ TEST(PixdexInput, ShortFilesAreReportedAsTruncated) {
       {"header only", one_pixel_header, Resolution(1, 1)},
       {"one byte of pixels missing", TgaFile(2, 1, kRed + std::string("\x00\x00", 2)),
        Resolution(2, 1)},
-      {"image ID missing", TgaHeaderBytes(1, 1, id4) + kRed, Resolution(1, 1)},
-      {"colour map missing", TgaHeaderBytes(1, 1, map1x24) + kRed,
+      {"image ID missing", TgaHeaderOf(1, 1, id4) + kRed, Resolution(1, 1)},
+      {"colour map missing", TgaHeaderOf(1, 1, map1x24) + kRed,
        Resolution(1, 1)},
-      {"no pixels, image ID missing", TgaHeaderBytes(0, 0, id2),
+      {"no pixels, image ID missing", TgaHeaderOf(0, 0, id2),
        Resolution(0, 0)},
   };
   for (const Case& c : cases) {

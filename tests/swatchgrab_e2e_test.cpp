@@ -212,7 +212,7 @@ TEST(Swatchgrab, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
       {"height 272", {"swatch.tga"}, {{"swatch.tga", TgaFile(16, 272, pixels)}},
        Opened("swatch.tga") + "[ERROR] swatch.tga height is not 16!\n"},
       {"size checked before the file's length", {"swatch.tga"},
-       {{"swatch.tga", TgaHeaderBytes(17, 16)}},
+       {{"swatch.tga", TgaHeaderOf(17, 16)}},
        Opened("swatch.tga") + "[ERROR] swatch.tga width is not 16!\n"},
       {"pixels one byte short", {"swatch.tga"},
        {{"swatch.tga", swatch.substr(0, 785)}}, Opened("swatch.tga") + truncated},
