@@ -171,20 +171,37 @@ std::uint8_t At(const std::string& bytes, std::uint64_t at) {
   return static_cast<std::uint8_t>(bytes[at]);
 }
 
+// The banner, the opening and the header checks of pixdex and swatchgrab
+// (both version 1.0): nothing when a check ends the run, its line added.
+std::optional<Tga> CheckedHeader(const char* program, const std::string& path,
+                                 const std::string& file, Outcome& outcome) {
+  outcome.transcript = Banner(program, "1.0") + "Opening " + path + "... " +
+                       "\nValidating TARGA Header... \n";
+  if (file.size() < 18) {
+    Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+    return std::nullopt;
+  }
+  const Tga tga = TgaOf(file);
+  if (tga.image_type != 2) {
+    Fail(outcome,
+         "[ERROR] " + path + " needs to be an uncompressed, RGB image!\n");
+    return std::nullopt;
+  }
+  if (tga.depth != 24) {
+    Fail(outcome, "[ERROR] " + path + " is not 24bit!\n");
+    return std::nullopt;
+  }
+  return tga;
+}
+
 Outcome ExpectPixdex(const Run& run) {
   Outcome outcome;
   const std::string& path = run.input_name;
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
-  out = Banner("PIXDEX", "1.0") + "Opening " + path + "... " +
-        "\nValidating TARGA Header... \n";
-  if (file.size() < 18) return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
-  const Tga tga = TgaOf(file);
-  if (tga.image_type != 2) {
-    return Fail(outcome,
-                "[ERROR] " + path + " needs to be an uncompressed, RGB image!\n");
-  }
-  if (tga.depth != 24) return Fail(outcome, "[ERROR] " + path + " is not 24bit!\n");
+  const std::optional<Tga> header = CheckedHeader("PIXDEX", path, file, outcome);
+  if (!header) return outcome;
+  const Tga& tga = *header;
   out += "Texture resolution: " + std::to_string(tga.width) + " x " +
          std::to_string(tga.height) + "\n";
   if (file.size() < tga.pixel_end) {
@@ -230,15 +247,10 @@ Outcome ExpectSwatchgrab(const Run& run) {
   const std::string& path = run.input_name;
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
-  out = Banner("SWATCHGRAB", "1.0") + "Opening " + path + "... " +
-        "\nValidating TARGA Header... \n";
-  if (file.size() < 18) return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
-  const Tga tga = TgaOf(file);
-  if (tga.image_type != 2) {
-    return Fail(outcome,
-                "[ERROR] " + path + " needs to be an uncompressed, RGB image!\n");
-  }
-  if (tga.depth != 24) return Fail(outcome, "[ERROR] " + path + " is not 24bit!\n");
+  const std::optional<Tga> header =
+      CheckedHeader("SWATCHGRAB", path, file, outcome);
+  if (!header) return outcome;
+  const Tga& tga = *header;
   if (tga.width != 16) return Fail(outcome, "[ERROR] " + path + " width is not 16!\n");
   if (tga.height != 16) return Fail(outcome, "[ERROR] " + path + " height is not 16!\n");
   if (file.size() < tga.pixel_end) {

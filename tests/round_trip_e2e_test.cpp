@@ -30,6 +30,16 @@ std::string PaletteBytes() {
   return bytes;
 }
 
+// The whole transcript of a successful swatchgrab run on `path`.
+std::string SwatchgrabTranscript(const std::string& path) {
+  return "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator + "Opening " + path +
+         "... \n"
+         "Validating TARGA Header... \n"
+         "Reading TARGA buffer... \n"
+         "Flipping buffer and sorting BGR > RGB... \n"
+         "Saving output to palette.lmp... \n";
+}
+
 TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
   ScratchDir dir;
   dir.Write("colours.lmp", PaletteBytes());
@@ -47,13 +57,7 @@ TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
   EXPECT_EQ(drawn.exit_status, 0);
 
   const RunResult grabbed = RunProgram("swatchgrab", {"output.tga"}, dir.path());
-  EXPECT_EQ(grabbed.out,
-            "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator +
-                "Opening output.tga... \n"
-                "Validating TARGA Header... \n"
-                "Reading TARGA buffer... \n"
-                "Flipping buffer and sorting BGR > RGB... \n"
-                "Saving output to palette.lmp... \n");
+  EXPECT_EQ(grabbed.out, SwatchgrabTranscript("output.tga"));
   EXPECT_EQ(grabbed.err, "");
   EXPECT_EQ(grabbed.exit_status, 0);
 
@@ -81,13 +85,7 @@ TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
   dir.Write("strip.tga", TgaFile(256, 1, strip_pixels));
 
   const RunResult grabbed = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(grabbed.out,
-            "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator +
-                "Opening swatch.tga... \n"
-                "Validating TARGA Header... \n"
-                "Reading TARGA buffer... \n"
-                "Flipping buffer and sorting BGR > RGB... \n"
-                "Saving output to palette.lmp... \n");
+  EXPECT_EQ(grabbed.out, SwatchgrabTranscript("swatch.tga"));
   EXPECT_EQ(grabbed.err, "");
   EXPECT_EQ(grabbed.exit_status, 0);
 
