@@ -73,10 +73,16 @@ while [ "$shard" -lt "$jobs" ]; do
   cat "$logs/$shard.log"
   shard=$((shard + 1))
 done
+# The shards' closing counts, added up: "[  PASSED  ] 3 tests." and the like.
+counts=$(cat "$logs"/*.log | awk '
+  /^\[  PASSED  \] [0-9]+ test/ { passed += $4 }
+  /^\[  FAILED  \] [0-9]+ test/ { failed += $4 }
+  /^\[  SKIPPED \] [0-9]+ test/ { skipped += $4 }
+  END { printf "%d passed, %d failed, %d skipped", passed, failed, skipped }')
 rm -rf "$logs"
 
+echo "wine: $counts"
 if [ "$failed" -ne 0 ]; then
   echo "End-to-end tests under Wine: FAILED"
   exit 1
 fi
-echo "End-to-end tests under Wine: passed"
