@@ -16,6 +16,9 @@
 
 #include <filesystem>
 #else
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 #endif
 
@@ -110,14 +113,52 @@ bool ReplaceWith(const std::string& temporary, const char* path) {
 #endif
 }
 
+// The file that the output replaces: the path itself or, when it is a
+// symbolic link, the file it leads to, so that the link stays as it is and
+// its target gets the new contents, as when a file is written through it.
+std::string ReplacedFile(const char* path) {
+#ifndef _WIN32
+  struct stat status;
+  if (lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
+    char target[PATH_MAX];
+    if (realpath(path, target) != nullptr) return target;
+  }
+#endif
+  return path;
+}
+
+// An existing file that may not be written (read-only to this user) is not
+// replaced, just as opening it for writing would fail.
+bool MayReplace(const std::string& path) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+#else
+  return access(path.c_str(), F_OK) != 0 || access(path.c_str(), W_OK) == 0;
+#endif
+}
+
+// A write beyond the process's file-size limit is to fail with an error,
+// like a write to a full disk, rather than end the process by a signal
+// with the temporary file left behind.
+void FailWritesBeyondTheFileSizeLimit() {
+#ifndef _WIN32
+  signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 }  // namespace
 
 bool WriteFileIntoPlace(const char* path, const std::uint8_t* bytes,
                         std::size_t size) {
+  const std::string replaced = ReplacedFile(path);
+  if (!MayReplace(replaced)) return false;
+  FailWritesBeyondTheFileSizeLimit();
   TemporaryFile temporary;
-  if (!CreateTemporaryBeside(path, &temporary)) return false;
+  if (!CreateTemporaryBeside(replaced, &temporary)) return false;
   if (!WriteAndClose(temporary.stream, bytes, size) ||
-      !ReplaceWith(temporary.path, path)) {
+      !ReplaceWith(temporary.path, replaced.c_str())) {
     std::remove(temporary.path.c_str());
     return false;
   }

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// False on any failure: the temporary file could not be created, written,
-// flushed, closed or renamed.
+// False on any failure: an existing output that may not be written, or a
+// temporary file that could not be created, written, flushed, closed or
+// renamed. A symbolic link at `path` is written through: its target is
+// replaced and the link kept.
 bool WriteFileIntoPlace(const char* path, const std::uint8_t* bytes,
                         std::size_t size);
 

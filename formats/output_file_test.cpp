@@ -39,6 +39,23 @@ TEST(WriteFileIntoPlaceTest, ReplacesAnEarlierFile) {
   EXPECT_EQ(dir.List(), Names{"out.lmp"});
 }
 
+TEST(WriteFileIntoPlaceTest, WritesThroughASymbolicLink) {
+  // The link stays a link; the file it leads to, in another directory, gets
+  // the new bytes, and the temporary file is made and renamed there.
+  ScratchDir dir;
+  dir.MakeDirectory("shared");
+  dir.Write("shared/palette.lmp", "an earlier palette");
+  ASSERT_EQ(symlink("shared/palette.lmp", dir.PathOf("palette.lmp").c_str()),
+            0);
+  ASSERT_TRUE(Write(dir.PathOf("palette.lmp"), "new"));
+  struct stat status;
+  ASSERT_EQ(lstat(dir.PathOf("palette.lmp").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(dir.Read("shared/palette.lmp"), "new");
+  EXPECT_EQ(dir.List(), (Names{"palette.lmp", "shared"}));
+  EXPECT_EQ(dir.List("shared"), Names{"palette.lmp"});
+}
+
 TEST(WriteFileIntoPlaceTest, GivesThePermissionsOfAPlainCreate) {
   const mode_t masks[] = {022, 077, 0};
   for (const mode_t mask : masks) {

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -158,7 +160,10 @@ void ExpectDirectoryHolds(const ScratchDir& dir, const Files& files,
   }
 }
 
-void RunFaultCase(const FaultCase& c) {
+// `prepare`, when given, changes the scratch directory once its files are
+// there and before the run.
+void RunFaultCase(const FaultCase& c,
+                  const std::function<void(const ScratchDir&)>& prepare = {}) {
   SCOPED_TRACE(c.label);
   ScratchDir dir;
   for (const auto& [name, bytes] : c.files) {
@@ -171,6 +176,7 @@ void RunFaultCase(const FaultCase& c) {
   for (const std::string& directory : c.empty_directories) {
     dir.MakeDirectory(directory);
   }
+  if (prepare) prepare(dir);
 
   const RunResult run = RunProgram(c.program, {c.input}, dir.path(), c.options);
   EXPECT_EQ(run.out, c.transcript);
@@ -182,9 +188,10 @@ void RunFaultCase(const FaultCase& c) {
   ExpectDirectoryHolds(dir, after, c.empty_directories);
 }
 
-RunOptions DiskFull() {
+RunOptions DiskFull(bool signal_ignored) {
   RunOptions options;
   options.zero_file_size_limit = true;
+  options.ignore_file_size_signal = signal_ignored;
   return options;
 }
 
@@ -202,24 +209,30 @@ RunOptions SmallMemory() {
 
 TEST(FaultInjection, DiskFullAtTheMomentOfWritingKeepsTheEarlierOutput) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's file-size limit";
-  const FaultCase cases[] = {
-      {"pixdex", "pixdex", "wall.tga",
-       {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp},
-        {"palette.lmp", kPalette}},
-       {}, DiskFull(),
-       PixdexRead("wall.tga", 1, 1) + kPaletteFound + Saving("wall.lmp") +
-           CannotWrite("wall.lmp"),
-       1, {}},
-      {"swatchgrab", "swatchgrab", "swatch.tga",
-       {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}},
-       {}, DiskFull(),
-       Grabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
-      {"swatchdraw", "swatchdraw", "colours.lmp",
-       {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}},
-       {}, DiskFull(),
-       Drawn("colours.lmp") + CannotWrite("output.tga"), 1, {}},
-  };
-  for (const FaultCase& c : cases) RunFaultCase(c);
+  // With SIGXFSZ ignored by the caller, and with it at its default action,
+  // which would end the program in the middle of its write unless the
+  // program turns it into an ordinary write error.
+  for (const bool signal_ignored : {true, false}) {
+    SCOPED_TRACE(signal_ignored ? "SIGXFSZ ignored" : "SIGXFSZ default");
+    const FaultCase cases[] = {
+        {"pixdex", "pixdex", "wall.tga",
+         {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp},
+          {"palette.lmp", kPalette}},
+         {}, DiskFull(signal_ignored),
+         PixdexRead("wall.tga", 1, 1) + kPaletteFound + Saving("wall.lmp") +
+             CannotWrite("wall.lmp"),
+         1, {}},
+        {"swatchgrab", "swatchgrab", "swatch.tga",
+         {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}},
+         {}, DiskFull(signal_ignored),
+         Grabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
+        {"swatchdraw", "swatchdraw", "colours.lmp",
+         {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}},
+         {}, DiskFull(signal_ignored),
+         Drawn("colours.lmp") + CannotWrite("output.tga"), 1, {}},
+    };
+    for (const FaultCase& c : cases) RunFaultCase(c);
+  }
 }
 
 TEST(FaultInjection, OutputDirectoryNotWritableKeepsTheEarlierOutput) {
@@ -244,6 +257,37 @@ TEST(FaultInjection, OutputDirectoryNotWritableKeepsTheEarlierOutput) {
        Drawn("colours.lmp") + CannotWrite("output.tga"), 1, {}},
   };
   for (const FaultCase& c : cases) RunFaultCase(c);
+}
+
+TEST(FaultInjection, ReadOnlyEarlierOutputIsNotReplaced) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's permissions";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  // The unprivileged user may create files in the directory but may not
+  // write the earlier output: it stays, as it would if the program opened
+  // it for writing.
+  const FaultCase cases[] = {
+      {"pixdex", "pixdex", "wall.tga",
+       {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}},
+       {}, Unprivileged(),
+       PixdexRead("wall.tga", 1, 1) + kPaletteMissing + Saving("wall.lmp") +
+           CannotWrite("wall.lmp"),
+       1, {}},
+      {"swatchgrab", "swatchgrab", "swatch.tga",
+       {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}},
+       {}, Unprivileged(),
+       Grabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
+      {"swatchdraw", "swatchdraw", "colours.lmp",
+       {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}},
+       {}, Unprivileged(),
+       Drawn("colours.lmp") + CannotWrite("output.tga"), 1, {}},
+  };
+  const char* const outputs[] = {"wall.lmp", "palette.lmp", "output.tga"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    RunFaultCase(cases[i], [&](const ScratchDir& dir) {
+      chmod(dir.PathOf(outputs[i]).c_str(), 0444);
+      chmod(dir.path().c_str(), 0777);
+    });
+  }
 }
 
 TEST(FaultInjection, InputThatIsADirectoryIsNotFound) {

@@ -92,7 +92,7 @@ bool LimitMemory(unsigned long long bytes) {
   if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
   if (chdir(directory.c_str()) != 0) _exit(126);
   if (options.zero_file_size_limit) {
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, options.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
     struct rlimit limit = {0, 0};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }

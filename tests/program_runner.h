@@ -14,9 +14,12 @@ struct RunResult {
 };
 
 struct RunOptions {
-  // Runs with a file-size limit of 0 bytes and SIGXFSZ ignored, so that
-  // every write that would grow a file fails as on a full disk.
+  // Runs with a file-size limit of 0 bytes, so that every write that would
+  // grow a file fails as on a full disk. SIGXFSZ, which such a write
+  // raises, is left to its default action (ending the process) unless
+  // `ignore_file_size_signal` is set.
   bool zero_file_size_limit = false;
+  bool ignore_file_size_signal = false;
   // Runs as the unprivileged user "nobody" (uid and gid 65534).
   bool as_unprivileged_user = false;
   // When not 0, no allocation larger than this many bytes can succeed: the
