@@ -24,15 +24,21 @@ inline void WriteFiles(const ScratchDir& dir, const Files& files) {
 }
 
 // The directory holds exactly `files` (names as top-level entries), each
-// with exactly its bytes.
-inline void ExpectDirectoryHolds(const ScratchDir& dir, const Files& files) {
-  std::set<std::string> top_level;
+// with exactly its bytes, besides the `empty_directories` listed.
+inline void ExpectDirectoryHolds(
+    const ScratchDir& dir, const Files& files,
+    const std::vector<std::string>& empty_directories = {}) {
+  std::set<std::string> top_level(empty_directories.begin(),
+                                  empty_directories.end());
   for (const auto& [name, bytes] : files) {
     top_level.insert(name.substr(0, name.find('/')));
     EXPECT_EQ(dir.Read(name), bytes) << name;
   }
   EXPECT_EQ(dir.List(),
             std::vector<std::string>(top_level.begin(), top_level.end()));
+  for (const std::string& directory : empty_directories) {
+    EXPECT_EQ(dir.List(directory), std::vector<std::string>()) << directory;
+  }
 }
 
 #endif  // TESTS_DIRECTORY_CONTENTS_H_

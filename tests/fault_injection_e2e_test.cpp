@@ -11,19 +11,16 @@
 
 #include <functional>
 #include <iterator>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
 #include "tests/program_runner.h"
 
 namespace {
-
-using Files = std::map<std::string, std::string>;
 
 const std::string kSeparator = "============================\n\n";
 const std::string kPixdex = "PIXDEX V1.0 by Orlowyn\n" + kSeparator;
@@ -143,22 +140,6 @@ struct FaultCase {
   int exit_status;
   Files written;             // what a successful run leaves in place
 };
-
-// The files of `dir` are exactly `files` with their bytes, besides the
-// directories listed.
-void ExpectDirectoryHolds(const ScratchDir& dir, const Files& files,
-                          const std::vector<std::string>& empty_directories) {
-  std::set<std::string> names(empty_directories.begin(),
-                              empty_directories.end());
-  for (const auto& [name, bytes] : files) {
-    names.insert(name.substr(0, name.find('/')));
-    EXPECT_EQ(dir.Read(name), bytes) << name;
-  }
-  EXPECT_EQ(dir.List(), std::vector<std::string>(names.begin(), names.end()));
-  for (const std::string& directory : empty_directories) {
-    EXPECT_EQ(dir.List(directory), std::vector<std::string>()) << directory;
-  }
-}
 
 // `prepare`, when given, changes the scratch directory once its files are
 // there and before the run.
