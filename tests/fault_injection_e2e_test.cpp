@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,12 +215,10 @@ TEST(FaultInjection, DiskFullAtTheMomentOfWritingKeepsTheEarlierOutput) {
   }
 }
 
-TEST(FaultInjection, OutputDirectoryNotWritableKeepsTheEarlierOutput) {
-  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's permissions";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  // The scratch directory belongs to root, 0755: the unprivileged user may
-  // read everything in it and create nothing.
-  const FaultCase cases[] = {
+// Each program run as the unprivileged user with an earlier output in
+// place, failing at its write.
+std::vector<FaultCase> UnprivilegedRunsThatCannotWrite() {
+  return {
       {"pixdex", "pixdex", "wall.tga",
        {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}},
        {}, Unprivileged(),
@@ -237,6 +234,14 @@ TEST(FaultInjection, OutputDirectoryNotWritableKeepsTheEarlierOutput) {
        {}, Unprivileged(),
        Drawn("colours.lmp") + CannotWrite("output.tga"), 1, {}},
   };
+}
+
+TEST(FaultInjection, OutputDirectoryNotWritableKeepsTheEarlierOutput) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's permissions";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  // The scratch directory belongs to root, 0755: the unprivileged user may
+  // read everything in it and create nothing.
+  const std::vector<FaultCase> cases = UnprivilegedRunsThatCannotWrite();
   for (const FaultCase& c : cases) RunFaultCase(c);
 }
 
@@ -246,24 +251,9 @@ TEST(FaultInjection, ReadOnlyEarlierOutputIsNotReplaced) {
   // The unprivileged user may create files in the directory but may not
   // write the earlier output: it stays, as it would if the program opened
   // it for writing.
-  const FaultCase cases[] = {
-      {"pixdex", "pixdex", "wall.tga",
-       {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}},
-       {}, Unprivileged(),
-       PixdexRead("wall.tga", 1, 1) + kPaletteMissing + Saving("wall.lmp") +
-           CannotWrite("wall.lmp"),
-       1, {}},
-      {"swatchgrab", "swatchgrab", "swatch.tga",
-       {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}},
-       {}, Unprivileged(),
-       Grabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
-      {"swatchdraw", "swatchdraw", "colours.lmp",
-       {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}},
-       {}, Unprivileged(),
-       Drawn("colours.lmp") + CannotWrite("output.tga"), 1, {}},
-  };
+  const std::vector<FaultCase> cases = UnprivilegedRunsThatCannotWrite();
   const char* const outputs[] = {"wall.lmp", "palette.lmp", "output.tga"};
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
     RunFaultCase(cases[i], [&](const ScratchDir& dir) {
       chmod(dir.PathOf(outputs[i]).c_str(), 0444);
       chmod(dir.path().c_str(), 0777);
