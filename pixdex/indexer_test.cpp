@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,56 @@ TEST(IndexTgaPictureTest, IndexesTopRowFirstLeftToRightInEveryOrientation) {
     std::vector<std::uint8_t> indexes(6, 0);
     IndexTgaPicture(header, pixels.data(), search, indexes.data());
     EXPECT_EQ(indexes, expected) << c.what;
+  }
+}
+
+TEST(IndexTgaPictureTest, EverySearchPathIndexesWholePicturesLikeThePlainScan) {
+  // Widths that end rows inside a batch of every path, three rows each, in
+  // every stored order. The expected index of the pixel at column c of row
+  // y from the top comes from the plain scan of the pixel found by the
+  // format's addressing.
+  std::mt19937 random(7);
+  Palette palette;
+  for (Rgb& entry : palette) {
+    entry = Rgb{static_cast<std::uint8_t>(random()),
+                static_cast<std::uint8_t>(random()),
+                static_cast<std::uint8_t>(random())};
+  }
+  const std::uint16_t height = 3;
+  for (const std::uint16_t width : {1, 31, 33, 65}) {
+    std::vector<std::uint8_t> stored(3u * width * height);
+    for (std::uint8_t& byte : stored) byte = static_cast<std::uint8_t>(random());
+    for (const std::uint8_t descriptor : {0x00, 0x10, 0x20, 0x30}) {
+      const bool top_row_first = (descriptor & 0x20) != 0;
+      const bool right_to_left = (descriptor & 0x10) != 0;
+      std::vector<std::uint8_t> expected;
+      for (int y = 0; y < height; ++y) {
+        for (int c = 0; c < width; ++c) {
+          const int row = top_row_first ? y : height - 1 - y;
+          const int column = right_to_left ? width - 1 - c : c;
+          const std::uint8_t* bgr = &stored[3 * (width * row + column)];
+          expected.push_back(FindNearestIndex(palette, bgr[2], bgr[1], bgr[0]));
+        }
+      }
+      for (const SearchPath path : {SearchPath::kPlain, SearchPath::kPortable,
+                                    SearchPath::kAvx2, SearchPath::kAvx512}) {
+        if (!MachineSupports(path)) continue;
+        SCOPED_TRACE(testing::Message()
+                     << "width " << width << ", descriptor " << int{descriptor}
+                     << ", path " << SearchPathName(path));
+        TgaHeader header;
+        header.image_type = 2;
+        header.width = width;
+        header.height = height;
+        header.pixel_depth = 24;
+        header.image_descriptor = descriptor;
+        std::vector<std::uint8_t> pixels = stored;
+        std::vector<std::uint8_t> indexes(expected.size(), 0);
+        IndexTgaPicture(header, pixels.data(), NearestIndexSearch(palette, path),
+                        indexes.data());
+        EXPECT_EQ(indexes, expected);
+      }
+    }
   }
 }
 
