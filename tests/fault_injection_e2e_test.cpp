@@ -90,7 +90,7 @@ const std::string kWhiteBuiltinLmp = Lmp(1, 1, "\xFE");
 const std::string kWhiteLoadedLmp = Lmp(1, 1, "\x09");
 
 // Entry i is (i, 255 - i, 7), except in kPalette, where entry 9 is white:
-// every other entry is at distance 506 or more from white, entry 9 at 0.
+// every other entry is at distance 503 from white, entry 9 at 0.
 std::string EntryRgb(int i) {
   return i == 9 ? Rgb3(255, 255, 255) : Rgb3(i, 255 - i, 7);
 }

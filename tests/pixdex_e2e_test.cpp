@@ -108,6 +108,12 @@ std::vector<std::string> Names(std::initializer_list<const char*> names) {
   return std::vector<std::string>(names.begin(), names.end());
 }
 
+// Readable by the unprivileged user that some runs take, whatever the umask
+// the file was made under.
+void ReadableByAll(const ScratchDir& dir, const std::string& name) {
+  ASSERT_EQ(chmod(dir.PathOf(name).c_str(), 0644), 0);
+}
+
 void ExpectCleanExit(const RunResult& run, int status) {
   EXPECT_EQ(run.exit_status, status);
   EXPECT_EQ(run.signal, 0);
@@ -233,6 +239,7 @@ TEST(PixdexInput, AnythingThatCannotBeReadAsAFileIsNotFound) {
       {"named pipe", true,
        [](const ScratchDir& d) {
          ASSERT_EQ(mkfifo(d.PathOf("pic.tga").c_str(), 0644), 0);
+         ReadableByAll(d, "pic.tga");
        }},
       {"unreadable file", true,
        [](const ScratchDir& d) {
@@ -410,6 +417,7 @@ TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
     EXPECT_EQ(dir.Read("pic.lmp"),
               Lmp(static_cast<std::uint32_t>(width), 1, c.indexes));
     EXPECT_EQ(dir.Read("palette.lmp"), c.palette);
+    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
   }
 }
 
@@ -423,6 +431,7 @@ TEST(PixdexConvert, LongerPaletteFileIsFoundAndItsFirst768BytesUsed) {
   EXPECT_EQ(run.out, Converted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x04"));
+  EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
 }
 
 TEST(PixdexConvert, ShortPaletteFileIsReportedAsTruncated) {
@@ -457,6 +466,7 @@ TEST(PixdexConvert, PaletteFileThatCannotBeReadIsTreatedAsMissing) {
       {"named pipe",
        [](const ScratchDir& d) {
          ASSERT_EQ(mkfifo(d.PathOf("palette.lmp").c_str(), 0644), 0);
+         ReadableByAll(d, "palette.lmp");
        }},
   };
   for (const Case& c : cases) {
@@ -466,6 +476,7 @@ TEST(PixdexConvert, PaletteFileThatCannotBeReadIsTreatedAsMissing) {
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     c.make(dir);
     dir.Write("pic.tga", WhitePixelTga());
+    ReadableByAll(dir, "pic.tga");
     RunOptions options;
     options.as_unprivileged_user = geteuid() == 0;
     const RunResult run =
@@ -491,6 +502,7 @@ TEST(PixdexConvert, WidthIsReadFromBothOfItsBytes) {
   EXPECT_EQ(dir.Read("wide.lmp"),
             std::string("\x2c\x01\x00\x00\x01\x00\x00\x00", 8) +
                 std::string(299, '\0') + "\xfe");
+  EXPECT_EQ(dir.List(), Names({"wide.lmp", "wide.tga"}));
 }
 
 TEST(PixdexConvert, PicturesWithoutPixelsGiveJustTheHeader) {
@@ -513,6 +525,7 @@ TEST(PixdexConvert, PicturesWithoutPixelsGiveJustTheHeader) {
                                  kPaletteMissing, "none.lmp"));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read("none.lmp"), c.lmp);
+    EXPECT_EQ(dir.List(), Names({"none.lmp", "none.tga"}));
   }
 }
 
@@ -555,6 +568,7 @@ TEST(PixdexPixelBlock, StartsAfterTheImageIdAndTheColourMap) {
     EXPECT_EQ(run.out, Converted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x02"));
+    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
   }
 }
 
@@ -591,6 +605,7 @@ TEST(PixdexPixelBlock, DescriptorOrientationBitsComeOutUpright) {
     EXPECT_EQ(run.out, Converted("pic.tga", 3, 2, kPaletteFound, "pic.lmp"));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read("pic.lmp"), Lmp(3, 2, "\x01\x02\x03\x04\x05\x06"));
+    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
   }
 }
 
@@ -657,6 +672,7 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
             Converted("palette.tga", 1, 1, kPaletteMissing, "palette.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("palette.lmp"), kWhitePixelBuiltinLmp);
+  EXPECT_EQ(dir.List(), Names({"palette.lmp", "palette.tga"}));
 
   ScratchDir nested;
   nested.MakeDirectory("sub");
@@ -669,6 +685,8 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
   ExpectCleanExit(sub_run, 0);
   EXPECT_EQ(nested.Read("sub/palette.lmp"), Lmp(1, 1, "\x04"));
   EXPECT_EQ(nested.Read("palette.lmp"), TestPalette());
+  EXPECT_EQ(nested.List(), Names({"palette.lmp", "sub"}));
+  EXPECT_EQ(nested.List("sub"), Names({"palette.lmp", "palette.tga"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -715,6 +733,7 @@ TEST(PixdexOutput, NewFileGetsTheModeOfAPlainCreate) {
     struct stat status;
     ASSERT_EQ(stat(dir.PathOf("wall.lmp").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
   }
 }
 

@@ -192,9 +192,11 @@ TEST(Swatchdraw, AnEarlierChartIsReplacedByANewFileNotOverwritten) {
 
   const RunResult run = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
   EXPECT_EQ(run.out, Success("colours.lmp"));
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(dir.Read("output.tga"), ExpectedChart(TestPalette()));
-  EXPECT_EQ(dir.Read("kept.tga"), kEarlierChart);
+  ExpectDirectoryHolds(dir, {{"colours.lmp", TestPalette()},
+                             {"output.tga", ExpectedChart(TestPalette())},
+                             {"kept.tga", kEarlierChart}});
   if (ProgramsRunNatively()) {
     const mode_t umask_now = umask(0);
     umask(umask_now);

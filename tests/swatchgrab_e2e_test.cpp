@@ -270,9 +270,11 @@ TEST(Swatchgrab, AnEarlierPaletteIsReplacedByANewFileNotOverwritten) {
 
   const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
   EXPECT_EQ(run.out, Success("swatch.tga"));
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(dir.Read("palette.lmp"), ExpectedPalette());
-  EXPECT_EQ(dir.Read("kept.lmp"), kEarlierPalette);
+  ExpectDirectoryHolds(dir, {{"swatch.tga", TgaFile(16, 16, SwatchPixels())},
+                             {"palette.lmp", ExpectedPalette()},
+                             {"kept.lmp", kEarlierPalette}});
   if (ProgramsRunNatively()) {
     const mode_t umask_now = umask(0);
     umask(umask_now);
