@@ -104,8 +104,11 @@ TEST(FindNearestIndexTest, FindsTheLowestOfTheNearestEntries0To254) {
   }
 }
 
-TEST(FindNearestIndexTest, NeverGivesTheColourOfBuiltinEntry255Index255) {
-  EXPECT_NE(FindNearestIndex(BuiltinPaletteEntries(), 159, 91, 83), 255);
+TEST(FindNearestIndexTest, GivesTheColourOfBuiltinEntry255TheNearestOtherEntry) {
+  // (159, 91, 83) is entry 255, which is never examined. The nearest of the
+  // others is entry 73, (153, 92, 78), at distance 6 + 1 + 5 = 12; the next
+  // nearest, entry 74, lies at 23.
+  EXPECT_EQ(FindNearestIndex(BuiltinPaletteEntries(), 159, 91, 83), 73);
 }
 
 TEST(NearestIndexSearchTest, IndexesEachPixelStoredBlueGreenRed) {
