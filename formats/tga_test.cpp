@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_bytes.h"
 #include "tests/program_runner.h"
 
 namespace {
@@ -18,12 +19,6 @@ constexpr std::uint8_t kTopRight = 0x30;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
-}
-
-// One pixel as the pixel block stores it: blue, green, red.
-std::string Bgr(int red, int green, int blue) {
-  return std::string{static_cast<char>(blue), static_cast<char>(green),
-                     static_cast<char>(red)};
 }
 
 // Every field a different value, so that a field read from the wrong offset

@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/file_bytes.h"
 
-// One pixel as the pixel block stores it: blue, green, red.
-std::string Bgr(int red, int green, int blue) {
-  return std::string{static_cast<char>(blue), static_cast<char>(green),
-                     static_cast<char>(red)};
-}
+namespace {
 
 // Six colours at entries 1 to 6, every other entry grey (1, 2, 3).
 Palette SixColours() {

@@ -78,11 +78,6 @@ std::string Drawn(const std::string& path) {
 
 const std::string kDone = "Done. Palette conversion complete.\n";
 
-std::string Lmp(std::uint32_t width, std::uint32_t height,
-                const std::string& indexes) {
-  return Le32(width) + Le32(height) + indexes;
-}
-
 // A 1 x 1 white picture: index 254 with the built-in palette, where white
 // stands only there; index 9 with kPalette.
 const std::string kWhitePicture = TgaFile(1, 1, Bgr(255, 255, 255));

@@ -28,6 +28,12 @@ inline std::string Rgb3(int red, int green, int blue) {
                      static_cast<char>(blue)};
 }
 
+// An LMP picture: width and height as 32-bit numbers, then the indexes.
+inline std::string Lmp(std::uint32_t width, std::uint32_t height,
+                       const std::string& indexes) {
+  return Le32(width) + Le32(height) + indexes;
+}
+
 struct TgaFields {
   std::uint8_t image_type = 2;
   std::uint8_t pixel_depth = 24;

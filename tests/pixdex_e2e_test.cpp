@@ -57,12 +57,6 @@ std::string Converted(const std::string& input, int width, int height,
   return UpToPixelRead(input, width, height) + palette_lines + Saving(output);
 }
 
-// An LMP picture: width and height as 32-bit numbers, then the indexes.
-std::string Lmp(std::uint32_t width, std::uint32_t height,
-                const std::string& indexes) {
-  return Le32(width) + Le32(height) + indexes;
-}
-
 struct Entry {
   int index;
   int red;
