@@ -17,10 +17,3 @@ PaletteFileBytes EncodePaletteFile(const Palette& palette) {
   }
   return bytes;
 }
-
-bool ReadPaletteFile(InputFile& file, Palette* palette) {
-  PaletteFileBytes bytes{};
-  if (!file.ReadAt(0, bytes.data(), bytes.size())) return false;
-  *palette = DecodePaletteFile(bytes);
-  return true;
-}

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/input_file.h"
 #include "formats/palette.h"
 
 constexpr std::size_t kPaletteFileSize = 3 * kPaletteEntries;
@@ -28,9 +27,5 @@ using PaletteFileBytes = std::array<std::uint8_t, kPaletteFileSize>;
 
 Palette DecodePaletteFile(const PaletteFileBytes& bytes);
 PaletteFileBytes EncodePaletteFile(const Palette& palette);
-
-// Reads the first 768 bytes of `file` as a palette. False when the file is
-// shorter than that or the read fails.
-bool ReadPaletteFile(InputFile& file, Palette* palette);
 
 #endif  // FORMATS_PALETTE_FILE_H_

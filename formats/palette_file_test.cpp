@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
-
-#include "tests/program_runner.h"
 
 namespace {
 
@@ -35,33 +31,6 @@ TEST(PaletteFileTest, EntryIIsRedGreenBlueAtBytes3ITo3IPlus2) {
   EXPECT_EQ(palette[0], (Rgb{3, 10, 17}));
   EXPECT_EQ(palette[255], (Rgb{0xEE, 0xF5, 0xFC}));  // bytes 765 to 767
   EXPECT_EQ(EncodePaletteFile(PatternPalette()), PatternBytes());
-}
-
-struct ReadCase {
-  std::size_t file_size;
-  bool read;
-};
-
-TEST(PaletteFileTest, ReadsTheFirst768BytesAndRefusesFewer) {
-  const ReadCase cases[] = {{768, true}, {1000, true}, {767, false}};
-  const PaletteFileBytes pattern = PatternBytes();
-  ScratchDir dir;
-  for (const ReadCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.file_size << " bytes");
-    // The pattern, then bytes that would spoil the palette if they were read.
-    std::string contents(pattern.begin(), pattern.end());
-    contents.resize(c.file_size, '\x55');
-    dir.Write("palette.lmp", contents);
-
-    std::optional<InputFile> file =
-        InputFile::Open(dir.PathOf("palette.lmp").c_str());
-    ASSERT_TRUE(file);
-    Palette palette{};
-    ASSERT_EQ(ReadPaletteFile(*file, &palette), c.read);
-    if (c.read) {
-      EXPECT_EQ(palette, PatternPalette());
-    }
-  }
 }
 
 }  // namespace

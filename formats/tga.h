@@ -36,8 +36,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/input_file.h"
-#include "formats/palette.h"
 
 constexpr std::size_t kTgaHeaderSize = 18;
 constexpr std::uint8_t kTgaUncompressedTrueColor = 2;
@@ -64,10 +62,6 @@ using TgaHeaderBytes = std::array<std::uint8_t, kTgaHeaderSize>;
 TgaHeader DecodeTgaHeader(const TgaHeaderBytes& bytes);
 TgaHeaderBytes EncodeTgaHeader(const TgaHeader& header);
 
-// Reads the 18 header bytes at the start of `file`. False when the file is
-// shorter than a header or the read fails.
-bool ReadTgaHeader(InputFile& file, TgaHeader* header);
-
 // Where the pixel block starts: after the header, the image ID and the
 // colour map.
 std::uint64_t TgaPixelBlockOffset(const TgaHeader& header);
@@ -79,11 +73,6 @@ std::uint64_t TgaPixelBlockSize(const TgaHeader& header);
 // the pixel block that `header` describes.
 bool TgaFileHoldsPixelBlock(const TgaHeader& header, std::uint64_t file_size);
 
-// Reads the pixel block into `pixels` (TgaPixelBlockSize bytes). False when
-// the file ends sooner or the read fails.
-bool ReadTgaPixelBlock(InputFile& file, const TgaHeader& header,
-                       std::uint8_t* pixels);
-
 // The stored row that shows `row_from_top` rows below the top of the
 // picture, as a byte offset into the pixel block.
 std::uint64_t TgaRowOffset(const TgaHeader& header, std::uint32_t row_from_top);
@@ -91,25 +80,5 @@ std::uint64_t TgaRowOffset(const TgaHeader& header, std::uint32_t row_from_top);
 // Puts the pixels of one stored row into left-to-right order, in place. Rows
 // that are already stored left to right are left alone.
 void TgaRowToLeftToRight(const TgaHeader& header, std::uint8_t* row);
-
-// The swatch: a 16 x 16 picture whose pixels, read left to right and top to
-// bottom, are the 256 entries of a palette.
-constexpr std::uint16_t kSwatchSide = 16;
-constexpr std::size_t kSwatchPixelBlockSize =
-    kTgaBytesPerPixel * kSwatchSide * kSwatchSide;
-constexpr std::size_t kSwatchTgaSize = kTgaHeaderSize + kSwatchPixelBlockSize;
-
-using SwatchPixelBlock = std::array<std::uint8_t, kSwatchPixelBlockSize>;
-using SwatchTga = std::array<std::uint8_t, kSwatchTgaSize>;
-
-// Palette entry 16 * y + c from the pixel at column c of row y counted from
-// the top, in the row and pixel order that the header's descriptor gives
-// (its width and height are not used: a swatch is 16 x 16). `pixels` is
-// reordered in place when it is stored right to left.
-Palette PaletteFromSwatch(const TgaHeader& header, SwatchPixelBlock& pixels);
-
-// The whole TGA file of a palette's swatch: header 00 00 02 00 00 00 00 00
-// 00 00 00 00 10 00 10 00 18 00, then 16 rows, bottom row first. 786 bytes.
-SwatchTga DrawSwatchTga(const Palette& palette);
 
 #endif  // FORMATS_TGA_H_

@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "formats/input_file.h"
+#include "files/input_file.h"
 #include "formats/palette_file.h"
+#include "formats/swatch.h"
 #include "formats/tga.h"
 #include "fuzz/require.h"
-#include "fuzz/scratch_directory.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -52,25 +53,28 @@ void CheckSwatch(const Palette& palette) {
           "the swatch gives the palette back");
 }
 
-void CheckFileReading(const ScratchDirectory& directory,
+void CheckFileReading(const ScratchDir& directory,
                       const Palette& expected, const std::uint8_t* data,
                       std::size_t size) {
   directory.Write("palette.lmp", data, size);
   std::optional<InputFile> file =
       InputFile::Open(directory.PathOf("palette.lmp").c_str());
   Require(file.has_value(), "a regular file opens");
-  Palette palette{};
-  const bool read = ReadPaletteFile(*file, &palette);
+  PaletteFileBytes read_bytes{};
+  const bool read = file->ReadAt(0, read_bytes.data(), read_bytes.size());
   Require(read == (size >= kPaletteFileSize),
           "a palette file is read when it has at least 768 bytes");
-  if (read) Require(palette == expected, "the first 768 bytes are the palette");
+  if (read) {
+    Require(DecodePaletteFile(read_bytes) == expected,
+            "the first 768 bytes are the palette");
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const ScratchDirectory directory;
+  static const ScratchDir directory;
 
   PaletteFileBytes bytes{};
   std::copy(data, data + std::min(size, bytes.size()), bytes.begin());

@@ -1,5 +1,5 @@
 // Fuzzes the three programs from end to end: each run's files are written
-// into a private scratch directory, the program's own main procedure runs
+// into a private scratch directory, the program's own run function runs
 // there on them, and its whole transcript, its exit status and every file
 // left in the directory are compared with what the programs are documented
 // to do, worked out here from the raw bytes.
@@ -32,14 +32,12 @@
 
 #include "formats/palette.h"
 #include "fuzz/require.h"
-#include "fuzz/scratch_directory.h"
 #include "pixdex/builtin_palette.h"
 #include "pixdex/nearest_colour.h"
-
-// The programs' main procedures, compiled a second time under these names.
-int pixdex_main(int argc, char** argv);
-int swatchgrab_main(int argc, char** argv);
-int swatchdraw_main(int argc, char** argv);
+#include "pixdex/pixdex.h"
+#include "swatchdraw/swatchdraw.h"
+#include "swatchgrab/swatchgrab.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -332,7 +330,7 @@ class StdoutCapture {
   int saved_ = -1;
 };
 
-// Runs the program's main in `directory` with the input's name as its one
+// Runs the program in `directory` with the input's name as its one
 // argument; its transcript and exit status.
 Outcome RunProgram(const Run& run, const std::string& directory,
                    StdoutCapture& capture) {
@@ -351,9 +349,15 @@ Outcome RunProgram(const Run& run, const std::string& directory,
   capture.Begin();
   Outcome outcome;
   switch (run.program) {
-    case Program::kPixdex: outcome.exit_status = pixdex_main(2, argv); break;
-    case Program::kSwatchgrab: outcome.exit_status = swatchgrab_main(2, argv); break;
-    case Program::kSwatchdraw: outcome.exit_status = swatchdraw_main(2, argv); break;
+    case Program::kPixdex:
+      outcome.exit_status = RunPixdex(2, argv);
+      break;
+    case Program::kSwatchgrab:
+      outcome.exit_status = RunSwatchgrab(2, argv);
+      break;
+    case Program::kSwatchdraw:
+      outcome.exit_status = RunSwatchdraw(2, argv);
+      break;
   }
   outcome.transcript = capture.End();
   Require(chdir(home.c_str()) == 0, "the fuzzer's directory is entered again");
@@ -364,8 +368,8 @@ Outcome RunProgram(const Run& run, const std::string& directory,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const ScratchDirectory directory;
-  static const ScratchDirectory capture_directory;
+  static const ScratchDir directory;
+  static const ScratchDir capture_directory;
   static StdoutCapture capture(capture_directory.PathOf("stdout"));
 
   const Run run = RunFromInput(data, size);

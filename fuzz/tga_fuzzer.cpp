@@ -11,11 +11,12 @@
 #include <optional>
 #include <vector>
 
-#include "formats/byte_buffer.h"
-#include "formats/input_file.h"
+#include "files/byte_buffer.h"
+#include "files/input_file.h"
+#include "formats/swatch.h"
 #include "formats/tga.h"
 #include "fuzz/require.h"
-#include "fuzz/scratch_directory.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void CheckSwatch(const TgaHeaderBytes& bytes, const std::uint8_t* data,
 }
 
 // The same bytes as a file, read through InputFile.
-void CheckFileReading(const ScratchDirectory& directory,
+void CheckFileReading(const ScratchDir& directory,
                       const TgaHeaderBytes& bytes, const Layout& layout,
                       const std::uint8_t* data, std::size_t size) {
   directory.Write("in.tga", data, size);
@@ -147,17 +148,19 @@ void CheckFileReading(const ScratchDirectory& directory,
   Require(file.has_value(), "a regular file opens");
   Require(file->size() == size, "the file's size is known on opening");
 
-  TgaHeader header;
-  const bool read = ReadTgaHeader(*file, &header);
+  TgaHeaderBytes read_bytes{};
+  const bool read = file->ReadAt(0, read_bytes.data(), read_bytes.size());
   Require(read == (size >= kTgaHeaderSize), "a header needs 18 bytes");
   if (!read) return;
+  const TgaHeader header = DecodeTgaHeader(read_bytes);
   Require(EncodeTgaHeader(header) == bytes, "the header read is the file's");
   if (layout.pixel_size > kLargestBlockRead) return;
 
   std::optional<ByteBuffer> block = ByteBuffer::Allocate(layout.pixel_size);
   Require(block.has_value(), "a small block can be allocated");
   const bool holds = TgaFileHoldsPixelBlock(header, size);
-  Require(ReadTgaPixelBlock(*file, header, block->data()) == holds,
+  Require(file->ReadAt(TgaPixelBlockOffset(header), block->data(),
+                       TgaPixelBlockSize(header)) == holds,
           "the block reads exactly when the file holds it");
   if (!holds) return;
   Require(std::equal(block->data(), block->data() + layout.pixel_size,
@@ -170,7 +173,7 @@ void CheckFileReading(const ScratchDirectory& directory,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const ScratchDirectory directory;
+  static const ScratchDir directory;
 
   TgaHeaderBytes bytes{};
   std::copy(data, data + std::min(size, bytes.size()), bytes.begin());

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "formats/console.h"
-#include "formats/input_file.h"
+#include "console/console.h"
+#include "files/input_file.h"
 #include "formats/palette_file.h"
 #include "pixdex/builtin_palette.h"
 
@@ -18,10 +18,7 @@ std::optional<ActivePalette> LoadActivePalette() {
   std::printf("[FOUND]\n");
   std::printf("Reading palette contents...\n");
   ActivePalette palette{Palette{}, true};
-  const bool read = ReadPaletteFile(*file, &palette.entries);
-  file->Close();
-  if (!read) {
-    PrintTruncated(kPaletteFileName);
+  if (!ReadPaletteFileReporting(*file, kPaletteFileName, &palette.entries)) {
     return std::nullopt;
   }
   return palette;

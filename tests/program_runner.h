@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_directory.h"
+
 struct RunResult {
   std::string out;       // standard output, line ends as "\n"
   std::string err;       // standard error
@@ -46,29 +48,5 @@ RunResult RunProgram(const std::string& program,
 // True when the programs run natively, so that tests which depend on the
 // host's file-system semantics (permissions, resource limits) apply.
 bool ProgramsRunNatively();
-
-// A fresh, empty directory, removed with its contents at the end of the
-// test.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string PathOf(const std::string& name) const;
-
-  void Write(const std::string& name, const std::string& bytes) const;
-  void MakeDirectory(const std::string& name) const;
-  // The whole file, or "<missing>" when there is none.
-  std::string Read(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-  // Names of the entries in the directory (or a subdirectory), sorted.
-  std::vector<std::string> List(const std::string& subdirectory = "") const;
-
- private:
-  std::string path_;
-};
 
 #endif  // TESTS_PROGRAM_RUNNER_H_

@@ -1,8 +1,9 @@
-#include "formats/console.h"
+#include "console/console.h"
 
 #include <cstdio>
 
-#include "formats/output_file.h"
+#include "files/output_file.h"
+#include "formats/palette_file.h"
 
 void PrintBanner(const char* program, const char* version) {
   std::printf("%s V%s by Orlowyn\n", program, version);
@@ -20,13 +21,21 @@ void PrintTruncated(const char* path) {
   std::printf("[ERROR] %s is truncated!\n", path);
 }
 
+std::optional<ByteBuffer> AllocateOrReport(std::uint64_t size) {
+  std::optional<ByteBuffer> buffer = ByteBuffer::Allocate(size);
+  if (!buffer) std::printf("Memory allocation failed. Exiting.\n");
+  return buffer;
+}
+
 bool ReadTgaHeaderChecked(InputFile& file, const char* path,
                           TgaHeader* header) {
   std::printf("\nValidating TARGA Header... \n");
-  if (!ReadTgaHeader(file, header)) {
+  TgaHeaderBytes bytes{};
+  if (!file.ReadAt(0, bytes.data(), bytes.size())) {
     PrintTruncated(path);
     return false;
   }
+  *header = DecodeTgaHeader(bytes);
   if (header->image_type != kTgaUncompressedTrueColor) {
     std::printf("[ERROR] %s needs to be an uncompressed, RGB image!\n", path);
     return false;
@@ -49,10 +58,24 @@ bool ReadTgaPixelBlockReporting(InputFile& file, const char* path,
                                 const TgaHeader& header,
                                 std::uint8_t* pixels) {
   std::printf("Reading TARGA buffer... \n");
-  const bool read = ReadTgaPixelBlock(file, header, pixels);
+  const bool read = file.ReadAt(TgaPixelBlockOffset(header), pixels,
+                                TgaPixelBlockSize(header));
   file.Close();
   if (!read) PrintTruncated(path);
   return read;
+}
+
+bool ReadPaletteFileReporting(InputFile& file, const char* path,
+                              Palette* palette) {
+  PaletteFileBytes bytes{};
+  const bool read = file.ReadAt(0, bytes.data(), bytes.size());
+  file.Close();
+  if (!read) {
+    PrintTruncated(path);
+    return false;
+  }
+  *palette = DecodePaletteFile(bytes);
+  return true;
 }
 
 bool SaveOutput(const char* output_path, const std::uint8_t* bytes,

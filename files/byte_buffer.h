@@ -1,6 +1,6 @@
 // A heap buffer of bytes whose allocation failure is an ordinary result.
-#ifndef FORMATS_BYTE_BUFFER_H_
-#define FORMATS_BYTE_BUFFER_H_
+#ifndef FILES_BYTE_BUFFER_H_
+#define FILES_BYTE_BUFFER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -31,4 +31,4 @@ class ByteBuffer {
   std::size_t size_;
 };
 
-#endif  // FORMATS_BYTE_BUFFER_H_
+#endif  // FILES_BYTE_BUFFER_H_

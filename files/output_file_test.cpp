@@ -1,4 +1,4 @@
-#include "formats/output_file.h"
+#include "files/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "tests/program_runner.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 

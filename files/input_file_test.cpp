@@ -1,11 +1,11 @@
-#include "formats/input_file.h"
+#include "files/input_file.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "tests/program_runner.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 

@@ -1,0 +1,66 @@
+#include "pixdex/pixdex.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "files/byte_buffer.h"
+#include "formats/lmp_picture.h"
+#include "formats/palette_file.h"
+#include "formats/tga.h"
+#include "pixdex/active_palette.h"
+#include "pixdex/indexer.h"
+#include "pixdex/nearest_colour.h"
+
+namespace {
+
+constexpr std::size_t kShortestInputPath = 5;
+
+}  // namespace
+
+int RunPixdex(int argc, char** argv) {
+  PrintBanner("PIXDEX", "1.0");
+  if (argc <= 1) {
+    std::printf("[ERROR] No .TGA file specified.\n\n");
+    std::printf("Usage: pixdex input.tga\n\n");
+    return 1;
+  }
+  const char* input_path = argv[1];
+  if (std::strlen(input_path) < kShortestInputPath) {
+    std::printf("[ERROR] Input file name is too short.\n\n");
+    return 1;
+  }
+
+  std::optional<InputFile> input = OpenInput(input_path);
+  if (!input) return 1;
+  TgaHeader header;
+  if (!ReadTgaHeaderChecked(*input, input_path, &header)) return 1;
+  std::printf("Texture resolution: %d x %d\n", header.width, header.height);
+  if (!CheckTgaHoldsPixelBlock(*input, input_path, header)) return 1;
+
+  std::optional<ByteBuffer> pixels = AllocateOrReport(TgaPixelBlockSize(header));
+  if (!pixels) return 1;
+  if (!ReadTgaPixelBlockReporting(*input, input_path, header, pixels->data())) {
+    return 1;
+  }
+
+  const std::optional<ActivePalette> palette = LoadActivePalette();
+  if (!palette) return 1;
+
+  std::optional<ByteBuffer> lmp =
+      AllocateOrReport(LmpFileSize(header.width, header.height));
+  if (!lmp) return 1;
+  EncodeLmpHeader(header.width, header.height, lmp->data());
+  IndexTgaPicture(header, pixels->data(), NearestIndexSearch(palette->entries),
+                  lmp->data() + kLmpHeaderSize);
+
+  const std::string output_path = LmpOutputPath(input_path);
+  const char* palette_path = palette->loaded ? kPaletteFileName : nullptr;
+  if (!SaveOutput(output_path.c_str(), lmp->data(), lmp->size(),
+                  {input_path, palette_path})) {
+    return 1;
+  }
+  return 0;
+}
