@@ -1,0 +1,107 @@
+// The console lines that the programs print, written out once for every
+// test that checks a whole transcript. Each function gives the lines of one
+// step exactly as a run shows them; a test joins them in the order of the
+// run it expects.
+#ifndef TESTS_TRANSCRIPTS_H_
+#define TESTS_TRANSCRIPTS_H_
+
+#include <string>
+
+namespace transcript {
+
+inline const std::string kSeparator = "============================\n\n";
+inline const std::string kPixdexBanner = "PIXDEX V1.0 by Orlowyn\n" + kSeparator;
+inline const std::string kSwatchgrabBanner =
+    "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator;
+inline const std::string kSwatchdrawBanner =
+    "SWATCHDRAW V1.1 by Orlowyn\n" + kSeparator;
+
+// "Opening <path>... ", left open for the outcome.
+inline std::string Opening(const std::string& path) {
+  return "Opening " + path + "... ";
+}
+
+inline std::string NotFound(const std::string& path) {
+  return Opening(path) + "[FAIL]\n[ERROR] Cannot find " + path + "!\n";
+}
+
+inline const std::string kValidating = "\nValidating TARGA Header... \n";
+inline const std::string kReadingPixels = "Reading TARGA buffer... \n";
+
+inline std::string Resolution(int width, int height) {
+  return "Texture resolution: " + std::to_string(width) + " x " +
+         std::to_string(height) + "\n";
+}
+
+inline std::string Truncated(const std::string& path) {
+  return "[ERROR] " + path + " is truncated!\n";
+}
+
+inline const std::string kOutOfMemory = "Memory allocation failed. Exiting.\n";
+
+inline const std::string kPaletteFound =
+    "Looking for palette.lmp...  [FOUND]\n"
+    "Reading palette contents...\n";
+inline const std::string kPaletteMissing =
+    "Looking for palette.lmp...  [FAIL]\n"
+    "[WARNING] Couldn't find palette.lmp! Using builtin palette.\n";
+
+inline std::string Saving(const std::string& path) {
+  return "Saving output to " + path + "... \n";
+}
+
+inline std::string CannotWrite(const std::string& path) {
+  return "[ERROR] Cannot write " + path + "!\n";
+}
+
+inline std::string WouldOverwriteAnInput(const std::string& path) {
+  return "[ERROR] Output " + path + " would overwrite an input!\n";
+}
+
+// pixdex up to and including the pixel read.
+inline std::string PixdexRead(const std::string& path, int width, int height) {
+  return kPixdexBanner + Opening(path) + kValidating +
+         Resolution(width, height) + kReadingPixels;
+}
+
+// The whole transcript of a successful pixdex run.
+inline std::string PixdexConverted(const std::string& input, int width,
+                                   int height, const std::string& palette_lines,
+                                   const std::string& output) {
+  return PixdexRead(input, width, height) + palette_lines + Saving(output);
+}
+
+// swatchgrab up to and including the pixel read.
+inline std::string SwatchgrabRead(const std::string& path) {
+  return kSwatchgrabBanner + Opening(path) + kValidating + kReadingPixels;
+}
+
+// The whole transcript of a successful swatchgrab run.
+inline std::string SwatchgrabGrabbed(const std::string& path) {
+  return SwatchgrabRead(path) + "Flipping buffer and sorting BGR > RGB... \n" +
+         Saving("palette.lmp");
+}
+
+// swatchdraw up to and including the palette read.
+inline std::string SwatchdrawRead(const std::string& path) {
+  return kSwatchdrawBanner + Opening(path) + "\nReading palette buffer...\n";
+}
+
+// swatchdraw up to and including "Saving output to output.tga".
+inline std::string SwatchdrawSaving(const std::string& path) {
+  return SwatchdrawRead(path) +
+         "Writing the header...\n"
+         "Flipping buffer and sorting RGB > BGR... \n" +
+         Saving("output.tga");
+}
+
+inline const std::string kSwatchdrawDone = "Done. Palette conversion complete.\n";
+
+// The whole transcript of a successful swatchdraw run.
+inline std::string SwatchdrawDrawn(const std::string& path) {
+  return SwatchdrawSaving(path) + kSwatchdrawDone;
+}
+
+}  // namespace transcript
+
+#endif  // TESTS_TRANSCRIPTS_H_
