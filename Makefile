@@ -9,10 +9,13 @@
 #   make test-windows         build those and the native tests, then run the
 #                             end-to-end tests against the .exe files under Wine
 #   make bench                build and run the benchmarks
+#   make test-clang           build with Clang (build-clang), benchmarks
+#                             included, then run every test
 #   make test-sanitize        build with the address and undefined-behaviour
 #                             checks (build-sanitize), then run every test
 #   make fuzz                 build the fuzz targets with Clang (build-fuzz),
 #                             then run each for FUZZ_SECONDS seconds
+#   make clean                remove every build directory these make
 
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
@@ -21,8 +24,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_DIR ?= build-bench
 BENCH_RUNS ?= 3
 SANITIZE_BUILD_DIR ?= build-sanitize
-SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all \
-  -fno-omit-frame-pointer
+CLANG_BUILD_DIR ?= build-clang
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = tga_fuzzer palette_file_fuzzer programs_fuzzer
@@ -58,12 +60,19 @@ windows:
 test-windows: windows all
 	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
 
-.PHONY: test-sanitize fuzz
+.PHONY: test-clang test-sanitize fuzz
+
+# Clang with warnings as errors, the benchmarks compiled too so that they
+# cannot fall behind the code unseen.
+test-clang:
+	cmake -S . -B $(CLANG_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DPIXDEX_WARNINGS_AS_ERRORS=ON -DPIXDEX_BUILD_BENCHMARKS=ON $(CMAKE_FLAGS)
+	cmake --build $(CLANG_BUILD_DIR) -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD_DIR) --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DPIXDEX_WARNINGS_AS_ERRORS=ON "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" $(CMAKE_FLAGS)
+	  -DPIXDEX_WARNINGS_AS_ERRORS=ON -DPIXDEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -82,5 +91,7 @@ bench:
 	$(BENCH_DIR)/pixdex/nearest_colour_perftest
 	$(BENCH_DIR)/bench/pixdex_process_bench $(BENCH_RUNS)
 
+# Every build directory that the targets above make.
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(CLANG_BUILD_DIR) $(BENCH_DIR) $(SANITIZE_BUILD_DIR) \
+	  $(FUZZ_BUILD_DIR) $(WINDOWS_BUILD_DIR)
