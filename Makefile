@@ -1,11 +1,13 @@
 # Front end to the CMake build.
-#   make                      build the three programs (and the tests)
-#   make demo                 build, then run pixdex on the sample picture
+#   make                      build the four programs (and the tests)
+#   make demo                 build, then run the programs on the sample files
 #   make test                 build, then run every test with CTest
-#   make install PREFIX=dir   put the programs into dir/bin and their manual
-#                             pages into dir/share/man/man1
-#   make windows              cross-build pixdex.exe, swatchgrab.exe and
-#                             swatchdraw.exe with MinGW-w64 (build-windows)
+#   make install PREFIX=dir   put the programs into dir/bin, their manual
+#                             pages into dir/share/man/man1 and the built-in
+#                             palette into dir/share/pixdex/builtin-palette.lmp
+#   make windows              cross-build pixdex.exe, swatchgrab.exe,
+#                             swatchdraw.exe and pixdraw.exe with MinGW-w64
+#                             (build-windows)
 #   make test-windows         build those and the native tests, then run the
 #                             end-to-end tests against the .exe files under Wine
 #   make bench                build and run the benchmarks
@@ -55,7 +57,8 @@ windows:
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 	sh tools/check-windows-imports.sh $(WINDOWS_BUILD_DIR)/pixdex/pixdex.exe \
 	  $(WINDOWS_BUILD_DIR)/swatchgrab/swatchgrab.exe \
-	  $(WINDOWS_BUILD_DIR)/swatchdraw/swatchdraw.exe
+	  $(WINDOWS_BUILD_DIR)/swatchdraw/swatchdraw.exe \
+	  $(WINDOWS_BUILD_DIR)/pixdraw/pixdraw.exe
 
 test-windows: windows all
 	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)

@@ -78,6 +78,34 @@ bool ReadPaletteFileReporting(InputFile& file, const char* path,
   return true;
 }
 
+bool ReadLmpHeaderReporting(InputFile& file, const char* path,
+                            LmpHeader* header) {
+  std::printf("\nReading LMP header... \n");
+  LmpHeaderBytes bytes{};
+  if (!file.ReadAt(0, bytes.data(), bytes.size())) {
+    PrintTruncated(path);
+    return false;
+  }
+  *header = DecodeLmpHeader(bytes);
+  return true;
+}
+
+bool CheckLmpHoldsPixels(const InputFile& file, const char* path,
+                         const LmpHeader& header) {
+  if (LmpFileHoldsPixels(header, file.size())) return true;
+  PrintTruncated(path);
+  return false;
+}
+
+bool ReadLmpPixelsReporting(InputFile& file, const char* path,
+                            const LmpHeader& header, std::uint8_t* indexes) {
+  std::printf("Reading LMP buffer... \n");
+  const bool read = file.ReadAt(kLmpHeaderSize, indexes, LmpPixelCount(header));
+  file.Close();
+  if (!read) PrintTruncated(path);
+  return read;
+}
+
 bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
                 std::size_t size, std::initializer_list<const char*> inputs) {
   for (const char* input : inputs) {

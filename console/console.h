@@ -11,6 +11,7 @@
 
 #include "files/byte_buffer.h"
 #include "files/input_file.h"
+#include "formats/lmp_picture.h"
 #include "formats/palette.h"
 #include "formats/tga.h"
 
@@ -46,6 +47,21 @@ bool ReadTgaPixelBlockReporting(InputFile& file, const char* path,
 // <path> is truncated!" when the file is shorter.
 bool ReadPaletteFileReporting(InputFile& file, const char* path,
                               Palette* palette);
+
+// "Reading LMP header...", then the 8-byte header of an LMP picture;
+// "[ERROR] <path> is truncated!" when the file is shorter.
+bool ReadLmpHeaderReporting(InputFile& file, const char* path,
+                            LmpHeader* header);
+
+// "[ERROR] <path> is truncated!" when the file ends before the last index
+// that the header describes.
+bool CheckLmpHoldsPixels(const InputFile& file, const char* path,
+                         const LmpHeader& header);
+
+// "Reading LMP buffer...", then the LmpPixelCount indexes into `indexes`
+// and the file closed.
+bool ReadLmpPixelsReporting(InputFile& file, const char* path,
+                            const LmpHeader& header, std::uint8_t* indexes);
 
 // Refuses an output that would replace one of `inputs` (null entries are
 // skipped); otherwise "Saving output to <path>..." and the bytes written

@@ -11,10 +11,27 @@
 #ifndef FORMATS_LMP_PICTURE_H_
 #define FORMATS_LMP_PICTURE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 constexpr std::size_t kLmpHeaderSize = 8;
+
+using LmpHeaderBytes = std::array<std::uint8_t, kLmpHeaderSize>;
+
+struct LmpHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+LmpHeader DecodeLmpHeader(const LmpHeaderBytes& bytes);
+
+// Number of index bytes after the header: width * height.
+std::uint64_t LmpPixelCount(const LmpHeader& header);
+
+// True when a file of `file_size` bytes holds the header and all the
+// indexes it describes. Bytes beyond them are not part of the picture.
+bool LmpFileHoldsPixels(const LmpHeader& header, std::uint64_t file_size);
 
 // Size of the whole file: header and width * height index bytes.
 std::uint64_t LmpFileSize(std::uint32_t width, std::uint32_t height);

@@ -1,6 +1,6 @@
 #include "formats/swatch.h"
 
-#include <algorithm>
+#include <array>
 
 Palette PaletteFromSwatch(const TgaHeader& header, SwatchPixelBlock& pixels) {
   // Only the header's orientation counts: the block is 16 x 16 whatever
@@ -21,25 +21,13 @@ Palette PaletteFromSwatch(const TgaHeader& header, SwatchPixelBlock& pixels) {
 }
 
 SwatchTga DrawSwatchTga(const Palette& palette) {
-  TgaHeader header;
-  header.image_type = kTgaUncompressedTrueColor;
-  header.width = kSwatchSide;
-  header.height = kSwatchSide;
-  header.pixel_depth = kTgaDepth24;
-
-  SwatchTga file{};
-  const TgaHeaderBytes header_bytes = EncodeTgaHeader(header);
-  std::copy(header_bytes.begin(), header_bytes.end(), file.begin());
-  std::uint8_t* pixels = file.data() + kTgaHeaderSize;
-  for (std::uint32_t y = 0; y < kSwatchSide; ++y) {
-    std::uint8_t* row = pixels + TgaRowOffset(header, y);
-    for (std::uint32_t c = 0; c < kSwatchSide; ++c) {
-      const Rgb& entry = palette[kSwatchSide * y + c];
-      std::uint8_t* bgr = row + kTgaBytesPerPixel * c;
-      bgr[0] = entry.blue;
-      bgr[1] = entry.green;
-      bgr[2] = entry.red;
-    }
+  // A 16 x 16 picture whose pixel at column c of row y shows entry 16y + c.
+  std::array<std::uint8_t, kPaletteEntries> entries{};
+  for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+    entries[i] = static_cast<std::uint8_t>(i);
   }
+  SwatchTga file{};
+  DrawIndexedTga(WrittenTgaHeader(kSwatchSide, kSwatchSide), entries.data(),
+                 palette, file.data());
   return file;
 }

@@ -92,3 +92,38 @@ void TgaRowToLeftToRight(const TgaHeader& header, std::uint8_t* row) {
     std::swap_ranges(left, left + kTgaBytesPerPixel, right);
   }
 }
+
+TgaHeader WrittenTgaHeader(std::uint16_t width, std::uint16_t height) {
+  TgaHeader header;
+  header.image_type = kTgaUncompressedTrueColor;
+  header.width = width;
+  header.height = height;
+  header.pixel_depth = kTgaDepth24;
+  return header;
+}
+
+std::uint64_t TgaFileSize(const TgaHeader& header) {
+  return TgaPixelBlockOffset(header) + TgaPixelBlockSize(header);
+}
+
+void DrawIndexedTga(const TgaHeader& header, const std::uint8_t* indexes,
+                    const Palette& palette, std::uint8_t* file) {
+  const TgaHeaderBytes header_bytes = EncodeTgaHeader(header);
+  std::copy(header_bytes.begin(), header_bytes.end(), file);
+  std::uint8_t* pixels = file + TgaPixelBlockOffset(header);
+  const std::uint8_t* index = indexes;
+  for (std::uint32_t y = 0; y < header.height; ++y) {
+    std::uint8_t* row = pixels + TgaRowOffset(header, y);
+    std::uint8_t* bgr = row;
+    for (std::uint32_t c = 0; c < header.width; ++c, ++index) {
+      const Rgb& colour = palette[*index];
+      bgr[0] = colour.blue;
+      bgr[1] = colour.green;
+      bgr[2] = colour.red;
+      bgr += kTgaBytesPerPixel;
+    }
+    // Reversing a row's pixels is its own inverse: a row drawn left to right
+    // becomes one stored right to left.
+    TgaRowToLeftToRight(header, row);
+  }
+}

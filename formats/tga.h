@@ -36,11 +36,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/palette.h"
 
 constexpr std::size_t kTgaHeaderSize = 18;
 constexpr std::uint8_t kTgaUncompressedTrueColor = 2;
 constexpr std::uint8_t kTgaDepth24 = 24;
 constexpr std::size_t kTgaBytesPerPixel = 3;
+// Width and height are 16-bit fields.
+constexpr std::uint32_t kTgaLargestSide = 0xFFFF;
 
 struct TgaHeader {
   std::uint8_t id_length = 0;
@@ -80,5 +83,21 @@ std::uint64_t TgaRowOffset(const TgaHeader& header, std::uint32_t row_from_top);
 // Puts the pixels of one stored row into left-to-right order, in place. Rows
 // that are already stored left to right are left alone.
 void TgaRowToLeftToRight(const TgaHeader& header, std::uint8_t* row);
+
+// The header of the TGA files the suite writes: uncompressed true-colour,
+// 24 bits, no image ID, no colour map, origins 0, descriptor 0 (rows bottom
+// row first, pixels left to right). For 3 x 2:
+//   00 00 02 00 00 00 00 00 00 00 00 00 03 00 02 00 18 00
+TgaHeader WrittenTgaHeader(std::uint16_t width, std::uint16_t height);
+
+// Bytes of the whole file up to the end of the pixel block.
+std::uint64_t TgaFileSize(const TgaHeader& header);
+
+// The whole file of a picture given as width * height palette indexes, top
+// row first and left to right: the header (one that WrittenTgaHeader makes),
+// then each index's colour as blue, green, red, the rows in the order that
+// the header gives. `file` holds TgaFileSize(header) bytes.
+void DrawIndexedTga(const TgaHeader& header, const std::uint8_t* indexes,
+                    const Palette& palette, std::uint8_t* file);
 
 #endif  // FORMATS_TGA_H_

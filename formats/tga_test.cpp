@@ -196,4 +196,35 @@ TEST(TgaLayoutTest, RowToLeftToRightFollowsDescriptorBit4) {
   }
 }
 
+TEST(TgaWritingTest, WrittenHeaderIsTheSimplestForm) {
+  const TgaHeaderBytes bytes = EncodeTgaHeader(WrittenTgaHeader(300, 2));
+  EXPECT_EQ(Bytes(std::string(bytes.begin(), bytes.end())),
+            Bytes(TgaHeaderOf(300, 2)));
+  EXPECT_EQ(TgaFileSize(WrittenTgaHeader(300, 2)), 18u + 3u * 300u * 2u);
+  EXPECT_EQ(TgaFileSize(WrittenTgaHeader(0, 7)), 18u);
+  EXPECT_EQ(TgaFileSize(WrittenTgaHeader(65535, 65535)),
+            18u + 3ull * 65535u * 65535u);
+}
+
+TEST(TgaWritingTest, DrawsIndexesAsColoursBottomRowFirst) {
+  // A 3 x 2 picture, top row indexes 1 2 3, bottom row 4 5 6; entry i is
+  // red 10 i, green 10 i + 1, blue 10 i + 2, and entry 255 is white.
+  Palette palette{};
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = Rgb{static_cast<std::uint8_t>(10 * i),
+                     static_cast<std::uint8_t>(10 * i + 1),
+                     static_cast<std::uint8_t>(10 * i + 2)};
+  }
+  palette[255] = Rgb{255, 255, 255};
+  const std::uint8_t indexes[] = {1, 2, 3, 4, 255, 6};
+  const std::string expected =
+      TgaHeaderOf(3, 2) +
+      Bgr(40, 41, 42) + Bgr(255, 255, 255) + Bgr(60, 61, 62) +  // bottom
+      Bgr(10, 11, 12) + Bgr(20, 21, 22) + Bgr(30, 31, 32);      // top
+  const TgaHeader header = WrittenTgaHeader(3, 2);
+  std::vector<std::uint8_t> file(TgaFileSize(header), 0xEE);
+  DrawIndexedTga(header, indexes, palette, file.data());
+  EXPECT_EQ(file, Bytes(expected));
+}
+
 }  // namespace

@@ -91,7 +91,7 @@ def pictures():
     return seeds
 
 
-PIXDEX, SWATCHGRAB, SWATCHDRAW = 0, 1, 2
+PIXDEX, SWATCHGRAB, SWATCHDRAW, PIXDRAW = 0, 1, 2, 3
 IN_TGA, IN_LMP, PALETTE_LMP, OUTPUT_TGA = 0, 1, 2, 3
 
 
@@ -108,6 +108,31 @@ def program_run(program, input_bytes, name=IN_TGA, palette=None,
     if palette is not None:
         run += struct.pack("<H", len(palette)) + palette
     return run + input_bytes
+
+
+def lmp(width, height, count=None, trailer=b""):
+    """An LMP picture: width and height as 32-bit numbers, then count
+    indexes (width * height unless given) and anything after them."""
+    if count is None:
+        count = width * height
+    return (struct.pack("<II", width, height)
+            + pseudo_random_bytes(count, width * 7 + height) + trailer)
+
+
+def lmp_pictures():
+    return {
+        "3x2": lmp(3, 2),
+        "40x30": lmp(40, 30),
+        "300x2": lmp(300, 2),
+        "0x0": lmp(0, 0),
+        "3x0": lmp(3, 0),
+        "longer": lmp(5, 4, trailer=b"tail"),
+        "one_short": lmp(5, 4, count=19),
+        "7_bytes": lmp(1, 1)[:7],
+        "65535x1_short": lmp(65535, 1, count=10),
+        "65536x1": lmp(65536, 1, count=10),
+        "1x65536": lmp(1, 65536, count=10),
+    }
 
 
 def program_runs(pics, pals):
@@ -142,6 +167,15 @@ def program_runs(pics, pals):
         SWATCHDRAW, pals["white_last"], name=PALETTE_LMP)
     runs["swatchdraw_own_input"] = program_run(
         SWATCHDRAW, pals["ramp"], name=OUTPUT_TGA)
+    for key, picture in lmp_pictures().items():
+        runs["pixdraw_" + key] = program_run(PIXDRAW, picture, name=IN_LMP)
+        runs["pixdraw_" + key + "_palette"] = program_run(
+            PIXDRAW, picture, name=IN_LMP, palette=pals["mixed"],
+            earlier_output=True)
+    runs["pixdraw_short_palette"] = program_run(
+        PIXDRAW, lmp(3, 2), name=IN_LMP, palette=pals["one_short"])
+    runs["pixdraw_palette_as_input"] = program_run(
+        PIXDRAW, lmp(2, 2), name=PALETTE_LMP)
     return runs
 
 

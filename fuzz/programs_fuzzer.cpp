@@ -1,4 +1,4 @@
-// Fuzzes the three programs from end to end: each run's files are written
+// Fuzzes the four programs from end to end: each run's files are written
 // into a private scratch directory, the program's own run function runs
 // there on them, and its whole transcript, its exit status and every file
 // left in the directory are compared with what the programs are documented
@@ -7,7 +7,7 @@
 // The input describes one run:
 //
 //   byte 0      bits 0-1  the program: 0 pixdex, 1 swatchgrab, 2 swatchdraw,
-//                         3 pixdex
+//                         3 pixdraw
 //               bits 2-3  the input's name: in.tga, in.lmp, palette.lmp,
 //                         output.tga
 //               bit 4     a "palette.lmp" of its own is there
@@ -35,13 +35,14 @@
 #include "pixdex/builtin_palette.h"
 #include "pixdex/nearest_colour.h"
 #include "pixdex/pixdex.h"
+#include "pixdraw/pixdraw.h"
 #include "swatchdraw/swatchdraw.h"
 #include "swatchgrab/swatchgrab.h"
 #include "tests/scratch_directory.h"
 
 namespace {
 
-enum class Program { kPixdex, kSwatchgrab, kSwatchdraw };
+enum class Program { kPixdex, kSwatchgrab, kSwatchdraw, kPixdraw };
 
 const char* const kInputNames[] = {"in.tga", "in.lmp", "palette.lmp",
                                    "output.tga"};
@@ -67,7 +68,7 @@ Run RunFromInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return Run{Program::kPixdex, kInputNames[0], {{"in.tga", ""}}};
   const std::uint8_t control = data[0];
   const Program programs[] = {Program::kPixdex, Program::kSwatchgrab,
-                              Program::kSwatchdraw, Program::kPixdex};
+                              Program::kSwatchdraw, Program::kPixdraw};
   run.program = programs[control & 3];
   run.input_name = kInputNames[(control >> 2) & 3];
   const bool own_palette = (control & 0x10) != 0;
@@ -90,6 +91,7 @@ Run RunFromInput(const std::uint8_t* data, std::size_t size) {
     const std::string output =
         run.program == Program::kSwatchgrab   ? std::string(kPaletteName)
         : run.program == Program::kSwatchdraw ? std::string("output.tga")
+        : run.program == Program::kPixdraw    ? run.input_name + ".tga"
                                               : run.input_name.substr(
                                                     0, run.input_name.size() - 3) +
                                                     "lmp";
@@ -104,6 +106,10 @@ unsigned Byte(const std::string& bytes, std::size_t at) {
 
 unsigned Le16(const std::string& bytes, std::size_t at) {
   return Byte(bytes, at) | Byte(bytes, at + 1) << 8;
+}
+
+std::uint32_t Le32At(const std::string& bytes, std::size_t at) {
+  return Le16(bytes, at) | std::uint32_t{Le16(bytes, at + 2)} << 16;
 }
 
 std::string Le32(std::uint32_t value) {
@@ -192,6 +198,29 @@ std::optional<Tga> CheckedHeader(const char* program, const std::string& path,
   return tga;
 }
 
+// The palette lines of pixdex and pixdraw, and the palette they use:
+// "palette.lmp" when it is there, else the built-in one. False when a
+// "palette.lmp" too short ends the run, its line added.
+bool ActivePalette(const Run& run, Outcome& outcome, Palette* palette,
+                   bool* loaded) {
+  std::string& out = outcome.transcript;
+  out += "Looking for palette.lmp...  ";
+  const auto palette_file = run.files.find(kPaletteName);
+  *loaded = palette_file != run.files.end();
+  if (!*loaded) {
+    out += "[FAIL]\n[WARNING] Couldn't find palette.lmp! Using builtin palette.\n";
+    *palette = BuiltinPaletteEntries();
+    return true;
+  }
+  out += "[FOUND]\nReading palette contents...\n";
+  if (palette_file->second.size() < 768) {
+    Fail(outcome, "[ERROR] palette.lmp is truncated!\n");
+    return false;
+  }
+  *palette = PaletteOf(palette_file->second);
+  return true;
+}
+
 Outcome ExpectPixdex(const Run& run) {
   Outcome outcome;
   const std::string& path = run.input_name;
@@ -207,19 +236,9 @@ Outcome ExpectPixdex(const Run& run) {
   }
   out += "Reading TARGA buffer... \n";
 
-  out += "Looking for palette.lmp...  ";
-  const auto palette_file = run.files.find(kPaletteName);
-  const bool loaded = palette_file != run.files.end();
-  Palette palette = BuiltinPaletteEntries();
-  if (loaded) {
-    out += "[FOUND]\nReading palette contents...\n";
-    if (palette_file->second.size() < 768) {
-      return Fail(outcome, "[ERROR] palette.lmp is truncated!\n");
-    }
-    palette = PaletteOf(palette_file->second);
-  } else {
-    out += "[FAIL]\n[WARNING] Couldn't find palette.lmp! Using builtin palette.\n";
-  }
+  bool loaded = false;
+  Palette palette{};
+  if (!ActivePalette(run, outcome, &palette, &loaded)) return outcome;
 
   outcome.output_name = path.substr(0, path.size() - 3) + "lmp";
   if (outcome.output_name == path ||
@@ -295,6 +314,49 @@ Outcome ExpectSwatchdraw(const Run& run) {
   return outcome;
 }
 
+Outcome ExpectPixdraw(const Run& run) {
+  Outcome outcome;
+  const std::string& path = run.input_name;
+  const std::string& file = run.files.at(path);
+  std::string& out = outcome.transcript;
+  out = Banner("PIXDRAW", "1.0") + "Opening " + path + "... " +
+        "\nReading LMP header... \n";
+  if (file.size() < 8) return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+  const std::uint32_t width = Le32At(file, 0);
+  const std::uint32_t height = Le32At(file, 4);
+  out += "Picture resolution: " + std::to_string(width) + " x " +
+         std::to_string(height) + "\n";
+  if (width > 65535 || height > 65535) {
+    return Fail(outcome, "[ERROR] " + path +
+                             " is too large for a TGA (at most 65535 x 65535)!\n");
+  }
+  if (file.size() < 8 + std::uint64_t{width} * height) {
+    return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+  }
+  out += "Reading LMP buffer... \n";
+  bool loaded = false;
+  Palette palette{};
+  if (!ActivePalette(run, outcome, &palette, &loaded)) return outcome;
+  out += "Drawing indexes as BGR... \n";
+  // No input name with ".tga" appended names an input.
+  outcome.output_name = path + ".tga";
+  out += "Saving output to " + outcome.output_name + "... \n";
+  outcome.output = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0", 12) +
+                   std::string(file, 0, 2) + std::string(file, 4, 2) +
+                   std::string("\x18\0", 2);
+  for (std::uint32_t stored_row = 0; stored_row < height; ++stored_row) {
+    for (std::uint32_t c = 0; c < width; ++c) {
+      const std::uint64_t at = 8 + std::uint64_t{width} * (height - 1 - stored_row) + c;
+      const Rgb& colour = palette[At(file, at)];
+      outcome.output += {static_cast<char>(colour.blue),
+                         static_cast<char>(colour.green),
+                         static_cast<char>(colour.red)};
+    }
+  }
+  outcome.exit_status = 0;
+  return outcome;
+}
+
 // Standard output goes to a file of its own while a program runs.
 class StdoutCapture {
  public:
@@ -341,7 +403,8 @@ Outcome RunProgram(const Run& run, const std::string& directory,
   }();
   std::string name = run.program == Program::kPixdex       ? "pixdex"
                      : run.program == Program::kSwatchgrab ? "swatchgrab"
-                                                           : "swatchdraw";
+                     : run.program == Program::kSwatchdraw ? "swatchdraw"
+                                                           : "pixdraw";
   std::string input = run.input_name;
   char* argv[] = {name.data(), input.data(), nullptr};
 
@@ -358,6 +421,9 @@ Outcome RunProgram(const Run& run, const std::string& directory,
     case Program::kSwatchdraw:
       outcome.exit_status = RunSwatchdraw(2, argv);
       break;
+    case Program::kPixdraw:
+      outcome.exit_status = RunPixdraw(2, argv);
+      break;
   }
   outcome.transcript = capture.End();
   Require(chdir(home.c_str()) == 0, "the fuzzer's directory is entered again");
@@ -373,10 +439,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static StdoutCapture capture(capture_directory.PathOf("stdout"));
 
   const Run run = RunFromInput(data, size);
-  const Outcome expected = run.program == Program::kPixdex ? ExpectPixdex(run)
-                           : run.program == Program::kSwatchgrab
-                               ? ExpectSwatchgrab(run)
-                               : ExpectSwatchdraw(run);
+  const Outcome expected =
+      run.program == Program::kPixdex       ? ExpectPixdex(run)
+      : run.program == Program::kSwatchgrab ? ExpectSwatchgrab(run)
+      : run.program == Program::kSwatchdraw ? ExpectSwatchdraw(run)
+                                            : ExpectPixdraw(run);
   directory.Clear();
   for (const auto& [name, bytes] : run.files) directory.Write(name, bytes);
 

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "console/active_palette.h"
 #include "console/console.h"
 #include "files/byte_buffer.h"
 #include "formats/lmp_picture.h"
 #include "formats/palette_file.h"
 #include "formats/tga.h"
-#include "pixdex/active_palette.h"
 #include "pixdex/indexer.h"
 #include "pixdex/nearest_colour.h"
 

@@ -31,8 +31,8 @@ struct RunOptions {
   unsigned long long memory_limit_bytes = 0;
 };
 
-// Runs `program` ("pixdex", "swatchgrab" or "swatchdraw") with `args` in
-// the working directory `directory`.
+// Runs `program` ("pixdex", "swatchgrab", "swatchdraw" or "pixdraw") with
+// `args` in the working directory `directory`.
 //
 // The programs are looked for in the build tree, or in the directory that
 // the environment variable SUITE_PROGRAM_DIR names: another build tree

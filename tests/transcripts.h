@@ -15,6 +15,8 @@ inline const std::string kSwatchgrabBanner =
     "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator;
 inline const std::string kSwatchdrawBanner =
     "SWATCHDRAW V1.1 by Orlowyn\n" + kSeparator;
+inline const std::string kPixdrawBanner =
+    "PIXDRAW V1.0 by Orlowyn\n" + kSeparator;
 
 // "Opening <path>... ", left open for the outcome.
 inline std::string Opening(const std::string& path) {
@@ -100,6 +102,46 @@ inline const std::string kSwatchdrawDone = "Done. Palette conversion complete.\n
 // The whole transcript of a successful swatchdraw run.
 inline std::string SwatchdrawDrawn(const std::string& path) {
   return SwatchdrawSaving(path) + kSwatchdrawDone;
+}
+
+inline const std::string kPixdrawUsage =
+    "[ERROR] No .LMP file specified.\n\nUsage: pixdraw input.lmp\n\n";
+inline const std::string kReadingLmpHeader = "\nReading LMP header... \n";
+inline const std::string kReadingLmpPixels = "Reading LMP buffer... \n";
+inline const std::string kDrawingIndexes = "Drawing indexes as BGR... \n";
+
+inline std::string PictureResolution(unsigned long width,
+                                     unsigned long height) {
+  return "Picture resolution: " + std::to_string(width) + " x " +
+         std::to_string(height) + "\n";
+}
+
+inline std::string TooLargeForTga(const std::string& path) {
+  return "[ERROR] " + path + " is too large for a TGA (at most 65535 x 65535)!\n";
+}
+
+// pixdraw up to and including the resolution.
+inline std::string PixdrawResolution(const std::string& path,
+                                     unsigned long width,
+                                     unsigned long height) {
+  return kPixdrawBanner + Opening(path) + kReadingLmpHeader +
+         PictureResolution(width, height);
+}
+
+// pixdraw up to and including "Drawing indexes as BGR".
+inline std::string PixdrawDrawing(const std::string& path, unsigned long width,
+                                  unsigned long height,
+                                  const std::string& palette_lines) {
+  return PixdrawResolution(path, width, height) + kReadingLmpPixels +
+         palette_lines + kDrawingIndexes;
+}
+
+// The whole transcript of a successful pixdraw run.
+inline std::string PixdrawDrawn(const std::string& path, unsigned long width,
+                                unsigned long height,
+                                const std::string& palette_lines) {
+  return PixdrawDrawing(path, width, height, palette_lines) +
+         Saving(path + ".tga");
 }
 
 }  // namespace transcript

@@ -3,10 +3,11 @@
 #
 #   tools/run-e2e-under-wine.sh WINDOWS_BUILD_DIR NATIVE_BUILD_DIR [JOBS]
 #
-# WINDOWS_BUILD_DIR holds pixdex.exe, swatchgrab.exe and swatchdraw.exe (a
-# MinGW-w64 build tree or a flat directory); NATIVE_BUILD_DIR holds the
-# native test build with tests/e2e_test. The test cases are split into JOBS
-# shards that run side by side (default 4).
+# WINDOWS_BUILD_DIR holds pixdex.exe, swatchgrab.exe, swatchdraw.exe and
+# pixdraw.exe (a MinGW-w64 build tree or a flat directory); NATIVE_BUILD_DIR
+# holds the native test build with tests/e2e_test and builtin-palette.lmp.
+# The test cases are split into JOBS shards that run side by side (default
+# 4).
 #
 # Wine gets a private prefix inside WINDOWS_BUILD_DIR, created on the first
 # run. A wine server is started for the whole run and booted with its

@@ -1,7 +1,8 @@
-// The palette that a pixdex run matches against: "palette.lmp" from the
-// current directory when it can be read, else the built-in palette.
-#ifndef PIXDEX_ACTIVE_PALETTE_H_
-#define PIXDEX_ACTIVE_PALETTE_H_
+// The palette that a run of pixdex matches against and that pixdraw draws
+// with: "palette.lmp" from the current directory when it can be read, else
+// the built-in palette.
+#ifndef CONSOLE_ACTIVE_PALETTE_H_
+#define CONSOLE_ACTIVE_PALETTE_H_
 
 #include <optional>
 
@@ -17,4 +18,4 @@ struct ActivePalette {
 // there but too short to be a palette: the run ends.
 std::optional<ActivePalette> LoadActivePalette();
 
-#endif  // PIXDEX_ACTIVE_PALETTE_H_
+#endif  // CONSOLE_ACTIVE_PALETTE_H_

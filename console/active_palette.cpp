@@ -1,4 +1,4 @@
-#include "pixdex/active_palette.h"
+#include "console/active_palette.h"
 
 #include <cstdio>
 

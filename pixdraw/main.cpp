@@ -1,0 +1,3 @@
+#include "pixdraw/pixdraw.h"
+
+int main(int argc, char** argv) { return RunPixdraw(argc, argv); }

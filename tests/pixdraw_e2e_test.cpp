@@ -1,0 +1,374 @@
+// pixdraw from the outside: each test runs the built program in a scratch
+// directory and compares its whole transcript, its exit status, its standard
+// error and every file of the directory with bytes worked out here from the
+// formats' rules: an LMP picture is width and height (32 bits each), then
+// one index per pixel, top row first; the TGA drawn of it is the 18-byte
+// header of type 2, depth 24, then each index's colour as blue, green, red,
+// bottom row first.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/directory_contents.h"
+#include "tests/file_bytes.h"
+#include "tests/program_runner.h"
+#include "tests/transcripts.h"
+
+namespace {
+
+using namespace transcript;
+
+// Entry i: red i, green (37 i + 11) mod 256, blue 255 - i. Red alone tells
+// the entries apart, so no colour occurs twice.
+std::string DistinctPalette() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += Rgb3(i, (37 * i + 11) % 256, 255 - i);
+  return bytes;
+}
+const std::string kPalette = DistinctPalette();
+
+// The entries of the built-in palette that are known by their values.
+std::string KnownBuiltinEntries() {
+  std::string bytes(768, '\0');
+  const std::map<int, std::string> known = {
+      {0, Rgb3(0, 0, 0)},         {7, Rgb3(107, 107, 107)},
+      {16, Rgb3(15, 11, 7)},      {208, Rgb3(0, 0, 255)},
+      {251, Rgb3(255, 0, 0)},     {254, Rgb3(255, 255, 255)},
+      {255, Rgb3(159, 91, 83)},
+  };
+  for (const auto& [index, rgb] : known) bytes.replace(3 * index, 3, rgb);
+  return bytes;
+}
+const std::string kBuiltin = KnownBuiltinEntries();
+
+// The TGA that shows `indexes` (width * height of them, top row first) in
+// the colours of `palette` (768 bytes, red, green, blue).
+std::string ExpectedTga(std::uint16_t width, std::uint16_t height,
+                        const std::string& indexes,
+                        const std::string& palette) {
+  std::string tga = TgaHeaderOf(width, height);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int c = 0; c < width; ++c) {
+      const int index =
+          static_cast<unsigned char>(indexes[static_cast<std::size_t>(y) * width + c]);
+      const std::string rgb = palette.substr(3 * index, 3);
+      tga += Bgr(static_cast<unsigned char>(rgb[0]),
+                 static_cast<unsigned char>(rgb[1]),
+                 static_cast<unsigned char>(rgb[2]));
+    }
+  }
+  return tga;
+}
+
+// `count` indexes, each a different step of `stride` from `first`, mod 256.
+std::string Indexes(int count, int first, int stride) {
+  std::string indexes;
+  for (int i = 0; i < count; ++i) {
+    indexes += static_cast<char>((first + stride * i) % 256);
+  }
+  return indexes;
+}
+
+// A 3 x 2 picture of the built-in palette's known entries: top row blue,
+// grey 107 and entry 255; bottom row black, white, red.
+const std::string kSixIndexes("\xD0\x07\xFF\x00\xFE\xFB", 6);
+const std::string kSixLmp = Lmp(3, 2, kSixIndexes);
+
+void ExpectCleanExit(const RunResult& run, int status) {
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_status, status);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+TEST(PixdrawDraw, BuiltinPaletteTranscriptAndRowOrder) {
+  // The TGA stores the bottom row first: black, white, red, then blue, grey,
+  // (159, 91, 83), each blue, green, red.
+  const std::string tga =
+      TgaHeaderOf(3, 2) +
+      std::string("\x00\x00\x00" "\xFF\xFF\xFF" "\x00\x00\xFF"
+                  "\xFF\x00\x00" "\x6B\x6B\x6B" "\x53\x5B\x9F", 18);
+  ScratchDir dir;
+  dir.Write("wall.lmp", kSixLmp);
+  const RunResult run = RunProgram("pixdraw", {"wall.lmp"}, dir.path());
+  EXPECT_EQ(run.out, PixdrawDrawn("wall.lmp", 3, 2, kPaletteMissing));
+  ExpectCleanExit(run, 0);
+  ExpectDirectoryHolds(dir, {{"wall.lmp", kSixLmp}, {"wall.lmp.tga", tga}});
+}
+
+struct DrawCase {
+  const char* label;
+  std::vector<std::string> args;  // the first one is the input
+  std::uint16_t width;
+  std::uint16_t height;
+  std::string indexes;
+  std::string after_pixels;  // bytes after the picture, not part of it
+  std::string palette_file;  // "palette.lmp", none when empty
+  Files other_files;         // besides the input and "palette.lmp"
+};
+
+TEST(PixdrawDraw, EveryPictureIsDrawnInTheActivePalette) {
+  const std::vector<DrawCase> cases = {
+      {"built-in palette", {"wall.lmp"}, 3, 2, kSixIndexes, "", "", {}},
+      {"palette.lmp decides every colour", {"pic.lmp"}, 5, 3,
+       Indexes(15, 3, 17), "", kPalette, {}},
+      {"longer palette.lmp: its first 768 bytes", {"pic.lmp"}, 4, 2,
+       Indexes(8, 250, 1), "", kPalette + std::string(232, '\x11'), {}},
+      {"longer file: the first 8 + width x height bytes", {"pic.lmp"}, 2, 2,
+       "\x01\x02\x03\x04", "tail of another picture", kPalette, {}},
+      {"width read from more than one byte", {"strip.lmp"}, 300, 1,
+       Indexes(300, 0, 1), "", kPalette, {}},
+      {"0 x 0", {"none.lmp"}, 0, 0, "", "", kPalette, {}},
+      {"3 x 0", {"none.lmp"}, 3, 0, "", "", "", {}},
+      {"0 x 3", {"none.lmp"}, 0, 3, "", "", kPalette, {}},
+      {"input in a subdirectory, output beside it", {"art/wall.lmp"}, 3, 2,
+       kSixIndexes, "", kPalette, {}},
+      {"name without extension", {"pic"}, 2, 1, "\x09\x0A", "", kPalette, {}},
+      {"only the first argument", {"a.lmp", "b.lmp"}, 2, 1, "\x05\x06", "",
+       kPalette, {{"b.lmp", Lmp(1, 1, "\x07")}}},
+      {"earlier output replaced whole", {"a.lmp"}, 1, 1, "\x2A", "", kPalette,
+       {{"a.lmp.tga", std::string(1000, 'x')}}},
+  };
+  for (const DrawCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string& input = c.args[0];
+    const std::string lmp = Lmp(c.width, c.height, c.indexes) + c.after_pixels;
+    Files files = c.other_files;
+    files[input] = lmp;
+    if (!c.palette_file.empty()) files["palette.lmp"] = c.palette_file;
+    ScratchDir dir;
+    WriteFiles(dir, files);
+
+    const RunResult run = RunProgram("pixdraw", c.args, dir.path());
+    const bool loaded = !c.palette_file.empty();
+    EXPECT_EQ(run.out, PixdrawDrawn(input, c.width, c.height,
+                                    loaded ? kPaletteFound : kPaletteMissing));
+    ExpectCleanExit(run, 0);
+    files[input + ".tga"] = ExpectedTga(c.width, c.height, c.indexes,
+                                        loaded ? kPalette : kBuiltin);
+    ExpectDirectoryHolds(dir, files);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Refusals: each says why, exits with 1 and leaves every file as it was.
+
+struct RefusalCase {
+  const char* label;
+  std::vector<std::string> args;
+  Files files;  // "w.lmp.tga" holds an earlier picture unless given here
+  std::function<void(const ScratchDir&)> make;  // links, directories
+  std::string transcript;
+};
+
+TEST(PixdrawRefusal, EveryFailureLeavesEveryFileAsItWas) {
+  const std::string drawn_builtin =
+      PixdrawDrawing("w.lmp", 3, 2, kPaletteMissing);
+  const std::string drawn_loaded = PixdrawDrawing("w.lmp", 3, 2, kPaletteFound);
+  const auto none = [](const ScratchDir&) {};
+  const std::vector<RefusalCase> cases = {
+      {"no argument", {}, {}, none, kPixdrawBanner + kPixdrawUsage},
+      {"missing input", {"gone.lmp"}, {}, none,
+       kPixdrawBanner + NotFound("gone.lmp")},
+      {"directory as input", {"w.lmp"}, {},
+       [](const ScratchDir& d) { d.MakeDirectory("w.lmp"); },
+       kPixdrawBanner + NotFound("w.lmp")},
+      {"empty file", {"w.lmp"}, {{"w.lmp", ""}}, none,
+       kPixdrawBanner + Opening("w.lmp") + kReadingLmpHeader + Truncated("w.lmp")},
+      {"7 bytes", {"w.lmp"}, {{"w.lmp", kSixLmp.substr(0, 7)}}, none,
+       kPixdrawBanner + Opening("w.lmp") + kReadingLmpHeader + Truncated("w.lmp")},
+      {"one index missing", {"w.lmp"}, {{"w.lmp", kSixLmp.substr(0, 13)}}, none,
+       PixdrawResolution("w.lmp", 3, 2) + Truncated("w.lmp")},
+      {"65535 wide, cut short", {"w.lmp"}, {{"w.lmp", Lmp(65535, 1, "ab")}},
+       none, PixdrawResolution("w.lmp", 65535, 1) + Truncated("w.lmp")},
+      {"65536 wide", {"w.lmp"}, {{"w.lmp", Lmp(65536, 1, "ab")}}, none,
+       PixdrawResolution("w.lmp", 65536, 1) + TooLargeForTga("w.lmp")},
+      {"65536 high", {"w.lmp"}, {{"w.lmp", Lmp(1, 65536, "ab")}}, none,
+       PixdrawResolution("w.lmp", 1, 65536) + TooLargeForTga("w.lmp")},
+      {"too large comes before truncated", {"w.lmp"},
+       {{"w.lmp", Lmp(0xFFFFFFFF, 0xFFFFFFFF, "")}}, none,
+       PixdrawResolution("w.lmp", 4294967295ul, 4294967295ul) +
+           TooLargeForTga("w.lmp")},
+      {"palette.lmp cut short", {"w.lmp"},
+       {{"w.lmp", kSixLmp}, {"palette.lmp", kPalette.substr(0, 767)}}, none,
+       PixdrawResolution("w.lmp", 3, 2) + kReadingLmpPixels + kPaletteFound +
+           Truncated("palette.lmp")},
+      {"output a hard link of the input", {"w.lmp"}, {{"w.lmp", kSixLmp}},
+       [](const ScratchDir& d) {
+         std::filesystem::create_hard_link(d.PathOf("w.lmp"),
+                                           d.PathOf("w.lmp.tga"));
+       },
+       drawn_builtin + WouldOverwriteAnInput("w.lmp.tga")},
+      {"output linked to the palette read", {"w.lmp"},
+       {{"w.lmp", kSixLmp}, {"palette.lmp", kPalette}},
+       [](const ScratchDir& d) {
+         std::filesystem::create_symlink("palette.lmp", d.PathOf("w.lmp.tga"));
+       },
+       drawn_loaded + WouldOverwriteAnInput("w.lmp.tga")},
+      {"output that cannot be written", {"w.lmp"}, {{"w.lmp", kSixLmp}},
+       [](const ScratchDir& d) {
+         d.MakeDirectory("w.lmp.tga");
+         d.Write("w.lmp.tga/keep", "kept");
+       },
+       drawn_builtin + Saving("w.lmp.tga") + CannotWrite("w.lmp.tga")},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    WriteFiles(dir, c.files);
+    c.make(dir);
+    if (!dir.Exists("w.lmp.tga")) dir.Write("w.lmp.tga", "earlier picture");
+    const DirectoryContents before = dir.Contents();
+    const std::vector<std::string> kept = dir.List("w.lmp.tga");
+
+    const RunResult run = RunProgram("pixdraw", c.args, dir.path());
+    EXPECT_EQ(run.out, c.transcript);
+    ExpectCleanExit(run, 1);
+    EXPECT_EQ(dir.Contents(), before);
+    EXPECT_EQ(dir.List("w.lmp.tga"), kept);
+  }
+}
+
+TEST(PixdrawRefusal, AllocationFailuresAreReportedAfterTheSizeCheck) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's memory limit";
+  // Sparse files: the indexes of 20000 x 20000 pixels (400 MB) cannot be
+  // had under the limit; those of 5000 x 5000 (25 MB) can, but not the 75 MB
+  // TGA drawn of them.
+  struct Case {
+    std::uint32_t side;
+    std::string transcript;
+  };
+  const Case cases[] = {
+      {20000, PixdrawResolution("big.lmp", 20000, 20000) + kOutOfMemory},
+      {5000, PixdrawResolution("big.lmp", 5000, 5000) + kReadingLmpPixels +
+                 kPaletteMissing + kOutOfMemory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    ScratchDir dir;
+    dir.Write("big.lmp", Le32(c.side) + Le32(c.side));
+    std::filesystem::resize_file(dir.PathOf("big.lmp"),
+                                 8 + std::uint64_t{c.side} * c.side);
+    ASSERT_EQ(chmod(dir.PathOf("big.lmp").c_str(), 0644), 0);
+    const DirectoryContents before = dir.Contents();
+    RunOptions options;
+    options.memory_limit_bytes = 64ull << 20;
+    const RunResult run = RunProgram("pixdraw", {"big.lmp"}, dir.path(), options);
+    EXPECT_EQ(run.out, c.transcript);
+    ExpectCleanExit(run, 1);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"big.lmp"});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Round trips through pixdex.
+
+// Runs `program` on `input` in `dir` and expects it to succeed.
+void RunOk(const char* program, const std::string& input, const ScratchDir& dir) {
+  const RunResult run = RunProgram(program, {input}, dir.path());
+  ExpectCleanExit(run, 0);
+  EXPECT_NE(run.out.find(Saving(std::string(program) == "pixdraw"
+                                    ? input + ".tga"
+                                    : input.substr(0, input.size() - 3) + "lmp")),
+            std::string::npos)
+      << run.out;
+}
+
+TEST(PixdrawRoundTrip, PixdexGivesBackTheSameIndexesForADistinctPalette) {
+  // pixdex -> pixdraw -> pixdex: a picture painted in the colours of entries
+  // 0 to 254 of a palette without repeated colours is indexed, drawn and
+  // indexed again into the same bytes.
+  const std::string indexes = Indexes(7 * 5, 1, 29);  // no 255 among them
+  ASSERT_EQ(indexes.find('\xFF'), std::string::npos);
+  ScratchDir dir;
+  dir.Write("palette.lmp", kPalette);
+  dir.Write("wall.tga", ExpectedTga(7, 5, indexes, kPalette));
+
+  RunOk("pixdex", "wall.tga", dir);
+  EXPECT_EQ(dir.Read("wall.lmp"), Lmp(7, 5, indexes));
+  RunOk("pixdraw", "wall.lmp", dir);
+  EXPECT_EQ(dir.Read("wall.lmp.tga"), dir.Read("wall.tga"));
+  RunOk("pixdex", "wall.lmp.tga", dir);
+  EXPECT_EQ(dir.Read("wall.lmp.lmp"), Lmp(7, 5, indexes));
+}
+
+TEST(PixdrawRoundTrip, ColoursComeBackWhateverThePalette) {
+  // Every index but 255 (which the search never returns, so that its pixels
+  // come back in the colour of the nearest other entry): drawn, indexed and
+  // drawn again, the picture keeps its colours, even where the palette
+  // holds a colour twice and the second index turns into the first.
+  std::string repeated = kPalette;
+  repeated.replace(3 * 200, 3, kPalette.substr(3 * 100, 3));
+  repeated.replace(3 * 30, 3, kPalette.substr(3 * 3, 3));
+  const std::string indexes = Indexes(255, 0, 1);
+  struct Case {
+    const char* label;
+    std::string palette;  // none: the built-in palette
+  };
+  const Case cases[] = {{"repeated entries", repeated}, {"built-in", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    if (!c.palette.empty()) dir.Write("palette.lmp", c.palette);
+    dir.Write("all.lmp", Lmp(15, 17, indexes));
+    RunOk("pixdraw", "all.lmp", dir);
+    if (!c.palette.empty()) {
+      EXPECT_EQ(dir.Read("all.lmp.tga"), ExpectedTga(15, 17, indexes, repeated));
+    }
+    RunOk("pixdex", "all.lmp.tga", dir);
+    RunOk("pixdraw", "all.lmp.lmp", dir);
+    EXPECT_EQ(dir.Read("all.lmp.lmp.tga"), dir.Read("all.lmp.tga"));
+  }
+  // With the repeated entries, 200 became 100 and 30 became 3.
+  ScratchDir dir;
+  dir.Write("palette.lmp", repeated);
+  dir.Write("all.tga", ExpectedTga(15, 17, indexes, repeated));
+  RunOk("pixdex", "all.tga", dir);
+  std::string expected = indexes;
+  expected[200] = static_cast<char>(100);
+  expected[30] = static_cast<char>(3);
+  EXPECT_EQ(dir.Read("all.lmp"), Lmp(15, 17, expected));
+}
+
+// ---------------------------------------------------------------------------
+// The built-in palette as a file.
+
+TEST(BuiltinPaletteFile, HoldsThePaletteUsedWhenNoneIsFound) {
+  std::ifstream stream(SUITE_BUILTIN_PALETTE_FILE, std::ios::binary);
+  ASSERT_TRUE(stream) << SUITE_BUILTIN_PALETTE_FILE;
+  const std::string palette((std::istreambuf_iterator<char>(stream)),
+                            std::istreambuf_iterator<char>());
+  ASSERT_EQ(palette.size(), 768u);
+  for (int index : {0, 7, 16, 208, 251, 254, 255}) {
+    EXPECT_EQ(palette.substr(3 * index, 3), kBuiltin.substr(3 * index, 3))
+        << "entry " << index;
+  }
+
+  // swatchdraw's chart of the file is the picture that pixdraw draws, with
+  // no palette.lmp, of the 16 x 16 LMP whose index at column c of row y is
+  // 16 y + c.
+  const std::string indexes = Indexes(256, 0, 1);
+  ScratchDir dir;
+  dir.Write("builtin-palette.lmp", palette);
+  dir.Write("all.lmp", Lmp(16, 16, indexes));
+  const RunResult drawn =
+      RunProgram("swatchdraw", {"builtin-palette.lmp"}, dir.path());
+  EXPECT_EQ(drawn.out, SwatchdrawDrawn("builtin-palette.lmp"));
+  ExpectCleanExit(drawn, 0);
+  RunOk("pixdraw", "all.lmp", dir);
+  EXPECT_EQ(dir.Read("all.lmp.tga"), ExpectedTga(16, 16, indexes, palette));
+  EXPECT_EQ(dir.Read("output.tga"), dir.Read("all.lmp.tga"));
+}
+
+}  // namespace
