@@ -18,65 +18,21 @@
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
 #include "tests/program_runner.h"
+#include "tests/transcripts.h"
 
 namespace {
 
-const std::string kSeparator = "============================\n\n";
-const std::string kPixdex = "PIXDEX V1.0 by Orlowyn\n" + kSeparator;
-const std::string kSwatchgrab = "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator;
-const std::string kSwatchdraw = "SWATCHDRAW V1.1 by Orlowyn\n" + kSeparator;
-
-const std::string kPaletteFound =
-    "Looking for palette.lmp...  [FOUND]\n"
-    "Reading palette contents...\n";
-const std::string kPaletteMissing =
-    "Looking for palette.lmp...  [FAIL]\n"
-    "[WARNING] Couldn't find palette.lmp! Using builtin palette.\n";
+using transcript::CannotWrite;
+using transcript::kPaletteFound;
+using transcript::kPaletteMissing;
+using transcript::PixdexRead;
+using transcript::Saving;
+using transcript::SwatchdrawRead;
+using transcript::SwatchdrawSaving;
+using transcript::SwatchgrabGrabbed;
 
 // No allocation of more than this can succeed in the runs that are capped.
 constexpr unsigned long long kSmallMemory = 64ull << 20;
-
-std::string NotFound(const std::string& banner, const std::string& path) {
-  return banner + "Opening " + path + "... [FAIL]\n[ERROR] Cannot find " +
-         path + "!\n";
-}
-
-// pixdex up to the palette: the picture opened, validated and read.
-std::string PixdexRead(const std::string& path, int width, int height) {
-  return kPixdex + "Opening " + path + "... \nValidating TARGA Header... \n" +
-         "Texture resolution: " + std::to_string(width) + " x " +
-         std::to_string(height) + "\nReading TARGA buffer... \n";
-}
-
-std::string Saving(const std::string& path) {
-  return "Saving output to " + path + "... \n";
-}
-
-std::string CannotWrite(const std::string& path) {
-  return "[ERROR] Cannot write " + path + "!\n";
-}
-
-// swatchgrab up to and including "Saving output to palette.lmp".
-std::string Grabbed(const std::string& path) {
-  return kSwatchgrab + "Opening " + path + "... \nValidating TARGA Header... \n" +
-         "Reading TARGA buffer... \n"
-         "Flipping buffer and sorting BGR > RGB... \n" +
-         Saving("palette.lmp");
-}
-
-std::string SwatchdrawOpened(const std::string& path) {
-  return kSwatchdraw + "Opening " + path + "... \nReading palette buffer...\n";
-}
-
-// swatchdraw up to and including "Saving output to output.tga".
-std::string Drawn(const std::string& path) {
-  return SwatchdrawOpened(path) +
-         "Writing the header...\n"
-         "Flipping buffer and sorting RGB > BGR... \n" +
-         Saving("output.tga");
-}
-
-const std::string kDone = "Done. Palette conversion complete.\n";
 
 // A 1 x 1 white picture: index 254 with the built-in palette, where white
 // stands only there; index 9 with kPalette.
@@ -200,11 +156,11 @@ TEST(FaultInjection, DiskFullAtTheMomentOfWritingKeepsTheEarlierOutput) {
         {"swatchgrab", "swatchgrab", "swatch.tga",
          {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}},
          {}, DiskFull(signal_ignored),
-         Grabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
+         SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
         {"swatchdraw", "swatchdraw", "colours.lmp",
          {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}},
          {}, DiskFull(signal_ignored),
-         Drawn("colours.lmp") + CannotWrite("output.tga"), 1, {}},
+         SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"), 1, {}},
     };
     for (const FaultCase& c : cases) RunFaultCase(c);
   }
@@ -223,11 +179,11 @@ std::vector<FaultCase> UnprivilegedRunsThatCannotWrite() {
       {"swatchgrab", "swatchgrab", "swatch.tga",
        {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}},
        {}, Unprivileged(),
-       Grabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
+       SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
       {"swatchdraw", "swatchdraw", "colours.lmp",
        {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}},
        {}, Unprivileged(),
-       Drawn("colours.lmp") + CannotWrite("output.tga"), 1, {}},
+       SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"), 1, {}},
   };
 }
 
@@ -259,13 +215,16 @@ TEST(FaultInjection, ReadOnlyEarlierOutputIsNotReplaced) {
 TEST(FaultInjection, InputThatIsADirectoryIsNotFound) {
   const FaultCase cases[] = {
       {"pixdex", "pixdex", "wall.tga", {{"wall.lmp", kEarlierLmp}},
-       {"wall.tga"}, {}, NotFound(kPixdex, "wall.tga"), 1, {}},
+       {"wall.tga"}, {},
+       transcript::kPixdexBanner + transcript::NotFound("wall.tga"), 1, {}},
       {"swatchgrab", "swatchgrab", "swatch.tga",
        {{"palette.lmp", kEarlierPalette}},
-       {"swatch.tga"}, {}, NotFound(kSwatchgrab, "swatch.tga"), 1, {}},
+       {"swatch.tga"}, {},
+       transcript::kSwatchgrabBanner + transcript::NotFound("swatch.tga"), 1, {}},
       {"swatchdraw", "swatchdraw", "colours.lmp",
        {{"output.tga", kEarlierChart}},
-       {"colours.lmp"}, {}, NotFound(kSwatchdraw, "colours.lmp"), 1, {}},
+       {"colours.lmp"}, {},
+       transcript::kSwatchdrawBanner + transcript::NotFound("colours.lmp"), 1, {}},
   };
   for (const FaultCase& c : cases) RunFaultCase(c);
 }
@@ -280,22 +239,21 @@ TEST(FaultInjection, FileShorterThanItsHeaderClaimsIsRefusedWithoutAllocating) {
        {{"big.tga", HundredBytesClaiming(65535, 65535)},
         {"big.lmp", kEarlierLmp}},
        {}, SmallMemory(),
-       kPixdex + "Opening big.tga... \nValidating TARGA Header... \n"
-                 "Texture resolution: 65535 x 65535\n"
-                 "[ERROR] big.tga is truncated!\n",
+       transcript::PixdexValidating("big.tga") +
+           transcript::Resolution(65535, 65535) + transcript::Truncated("big.tga"),
        1, {}},
       {"swatchgrab, 16 x 16", "swatchgrab", "swatch.tga",
        {{"swatch.tga", HundredBytesClaiming(16, 16)},
         {"palette.lmp", kEarlierPalette}},
        {}, SmallMemory(),
-       kSwatchgrab + "Opening swatch.tga... \nValidating TARGA Header... \n"
-                     "[ERROR] swatch.tga is truncated!\n",
+       transcript::SwatchgrabValidating("swatch.tga") +
+           transcript::Truncated("swatch.tga"),
        1, {}},
       {"swatchdraw, 100-byte palette", "swatchdraw", "colours.lmp",
        {{"colours.lmp", kPalette.substr(0, 100)},
         {"output.tga", kEarlierChart}},
        {}, SmallMemory(),
-       SwatchdrawOpened("colours.lmp") + "[ERROR] colours.lmp is truncated!\n",
+       SwatchdrawRead("colours.lmp") + transcript::Truncated("colours.lmp"),
        1, {}},
   };
   for (const FaultCase& c : cases) RunFaultCase(c);
@@ -312,7 +270,7 @@ TEST(FaultInjection, PaletteFileCutShortTooLongOrADirectory) {
         {"palette.lmp", short_palette}},
        {}, {},
        PixdexRead("wall.tga", 1, 1) + kPaletteFound +
-           "[ERROR] palette.lmp is truncated!\n",
+           transcript::Truncated("palette.lmp"),
        1, {}},
       {"pixdex, 1000 bytes", "pixdex", "wall.tga",
        {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp},
@@ -328,25 +286,27 @@ TEST(FaultInjection, PaletteFileCutShortTooLongOrADirectory) {
       {"swatchdraw, cut short", "swatchdraw", "palette.lmp",
        {{"palette.lmp", short_palette}, {"output.tga", kEarlierChart}},
        {}, {},
-       SwatchdrawOpened("palette.lmp") + "[ERROR] palette.lmp is truncated!\n",
+       SwatchdrawRead("palette.lmp") + transcript::Truncated("palette.lmp"),
        1, {}},
       {"swatchdraw, 1000 bytes", "swatchdraw", "palette.lmp",
        {{"palette.lmp", long_palette}, {"output.tga", kEarlierChart}},
-       {}, {}, Drawn("palette.lmp") + kDone, 0, {{"output.tga", kSwatch}}},
+       {}, {}, transcript::SwatchdrawDrawn("palette.lmp"), 0,
+       {{"output.tga", kSwatch}}},
       {"swatchdraw, a directory", "swatchdraw", "palette.lmp",
        {{"output.tga", kEarlierChart}},
-       {"palette.lmp"}, {}, NotFound(kSwatchdraw, "palette.lmp"), 1, {}},
+       {"palette.lmp"}, {},
+       transcript::kSwatchdrawBanner + transcript::NotFound("palette.lmp"), 1, {}},
       // swatchgrab writes "palette.lmp": an earlier one of any length is
       // replaced by exactly 768 bytes; a directory there is not replaced.
       {"swatchgrab over a 1000-byte palette", "swatchgrab", "swatch.tga",
        {{"swatch.tga", kSwatch}, {"palette.lmp", long_palette}},
-       {}, {}, Grabbed("swatch.tga"), 0, {{"palette.lmp", kPalette}}},
+       {}, {}, SwatchgrabGrabbed("swatch.tga"), 0, {{"palette.lmp", kPalette}}},
       {"swatchgrab over a short palette", "swatchgrab", "swatch.tga",
        {{"swatch.tga", kSwatch}, {"palette.lmp", short_palette}},
-       {}, {}, Grabbed("swatch.tga"), 0, {{"palette.lmp", kPalette}}},
+       {}, {}, SwatchgrabGrabbed("swatch.tga"), 0, {{"palette.lmp", kPalette}}},
       {"swatchgrab over a directory", "swatchgrab", "swatch.tga",
        {{"swatch.tga", kSwatch}, {"palette.lmp/keep", "kept"}},
-       {}, {}, Grabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
+       {}, {}, SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
   };
   for (const FaultCase& c : cases) RunFaultCase(c);
 }

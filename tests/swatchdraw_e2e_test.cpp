@@ -13,12 +13,9 @@
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
 #include "tests/program_runner.h"
+#include "tests/transcripts.h"
 
 namespace {
-
-const std::string kBanner =
-    "SWATCHDRAW V1.1 by Orlowyn\n"
-    "============================\n\n";
 
 // What stands in "output.tga" before a run; a failed run must leave it.
 const std::string kEarlierChart(786, '\x5A');
@@ -52,21 +49,8 @@ std::string ExpectedChart(const std::string& palette) {
   return chart;
 }
 
-std::string Opened(const std::string& path) {
-  return "Opening " + path + "... \nReading palette buffer...\n";
-}
-
-std::string Drawn(const std::string& path) {
-  return kBanner + Opened(path) +
-         "Writing the header...\n"
-         "Flipping buffer and sorting RGB > BGR... \n";
-}
-
-std::string Success(const std::string& path) {
-  return Drawn(path) +
-         "Saving output to output.tga... \n"
-         "Done. Palette conversion complete.\n";
-}
+using transcript::SwatchdrawDrawn;
+using transcript::SwatchdrawRead;
 
 TEST(Swatchdraw, RedFirstEntryAndBlueLastEntryLandAtTheChartsCorners) {
   std::string palette(768, '\0');
@@ -82,7 +66,7 @@ TEST(Swatchdraw, RedFirstEntryAndBlueLastEntryLandAtTheChartsCorners) {
   ScratchDir dir;
   dir.Write("corners.lmp", palette);
   const RunResult run = RunProgram("swatchdraw", {"corners.lmp"}, dir.path());
-  EXPECT_EQ(run.out, Success("corners.lmp"));
+  EXPECT_EQ(run.out, SwatchdrawDrawn("corners.lmp"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
   ExpectDirectoryHolds(dir, {{"corners.lmp", palette}, {"output.tga", chart}});
@@ -113,7 +97,7 @@ TEST(Swatchdraw, AnyPaletteFileIsDrawnFromItsFirst768Bytes) {
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
 
     const RunResult run = RunProgram("swatchdraw", args, dir.path());
-    EXPECT_EQ(run.out, Success(c.input));
+    EXPECT_EQ(run.out, SwatchdrawDrawn(c.input));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
     ExpectDirectoryHolds(
@@ -125,30 +109,28 @@ struct RefusalCase {
   const char* label;
   std::vector<std::string> args;
   Files files;  // "output.tga" holds kEarlierChart unless given here
-  std::string transcript;  // after the banner
+  std::string transcript;  // the whole of standard output
 };
 
 TEST(Swatchdraw, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
   const std::string palette = TestPalette();
-  const std::string own_input =
-      "Writing the header...\n"
-      "Flipping buffer and sorting RGB > BGR... \n"
-      "[ERROR] Output output.tga would overwrite an input!\n";
+  const std::string truncated =
+      SwatchdrawRead("colours.lmp") + transcript::Truncated("colours.lmp");
+  const auto own_input = [](const std::string& path) {
+    return SwatchdrawRead(path) + transcript::kSwatchdrawDrawing +
+           transcript::WouldOverwriteAnInput("output.tga");
+  };
   const std::vector<RefusalCase> cases = {
-      {"no argument", {}, {},
-       "[ERROR] No .LMP file specified.\n\nUsage: swatchdraw input.lmp"},
+      {"no argument", {}, {}, transcript::kSwatchdrawUsage},
       {"missing input", {"missing.lmp"}, {},
-       "Opening missing.lmp... [FAIL]\n[ERROR] Cannot find missing.lmp!\n"},
-      {"empty file", {"colours.lmp"}, {{"colours.lmp", ""}},
-       Opened("colours.lmp") + "[ERROR] colours.lmp is truncated!\n"},
+       transcript::kSwatchdrawBanner + transcript::NotFound("missing.lmp")},
+      {"empty file", {"colours.lmp"}, {{"colours.lmp", ""}}, truncated},
       {"one byte short", {"colours.lmp"},
-       {{"colours.lmp", palette.substr(0, 767)}},
-       Opened("colours.lmp") + "[ERROR] colours.lmp is truncated!\n"},
+       {{"colours.lmp", palette.substr(0, 767)}}, truncated},
       {"own output as input", {"output.tga"}, {{"output.tga", palette}},
-       Opened("output.tga") + own_input},
+       own_input("output.tga")},
       {"own output by another path", {"./output.tga"},
-       {{"output.tga", ExpectedChart(palette)}},
-       Opened("./output.tga") + own_input},
+       {{"output.tga", ExpectedChart(palette)}}, own_input("./output.tga")},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -158,7 +140,7 @@ TEST(Swatchdraw, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
     WriteFiles(dir, files);
 
     const RunResult run = RunProgram("swatchdraw", c.args, dir.path());
-    EXPECT_EQ(run.out, kBanner + c.transcript);
+    EXPECT_EQ(run.out, c.transcript);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
     ExpectDirectoryHolds(dir, files);
@@ -171,9 +153,8 @@ TEST(Swatchdraw, AnOutputThatCannotBeWrittenIsReportedWithoutTheDoneLine) {
   dir.MakeDirectory("output.tga");
 
   const RunResult run = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
-  EXPECT_EQ(run.out, Drawn("colours.lmp") +
-                         "Saving output to output.tga... \n"
-                         "[ERROR] Cannot write output.tga!\n");
+  EXPECT_EQ(run.out, transcript::SwatchdrawSaving("colours.lmp") +
+                         transcript::CannotWrite("output.tga"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"colours.lmp", "output.tga"}));
@@ -191,7 +172,7 @@ TEST(Swatchdraw, AnEarlierChartIsReplacedByANewFileNotOverwritten) {
             0);
 
   const RunResult run = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
-  EXPECT_EQ(run.out, Success("colours.lmp"));
+  EXPECT_EQ(run.out, SwatchdrawDrawn("colours.lmp"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
   ExpectDirectoryHolds(dir, {{"colours.lmp", TestPalette()},

@@ -13,12 +13,9 @@
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
 #include "tests/program_runner.h"
+#include "tests/transcripts.h"
 
 namespace {
-
-const std::string kBanner =
-    "SWATCHGRAB V1.0 by Orlowyn\n"
-    "============================\n\n";
 
 // What stands in "palette.lmp" before a run; a failed run must leave it.
 const std::string kEarlierPalette(768, '\x5A');
@@ -51,16 +48,9 @@ std::string SwatchPixels(bool top_row_first = false,
   return pixels;
 }
 
-std::string Opened(const std::string& path) {
-  return "Opening " + path + "... \nValidating TARGA Header... \n";
-}
-
-std::string Success(const std::string& path) {
-  return kBanner + Opened(path) +
-         "Reading TARGA buffer... \n"
-         "Flipping buffer and sorting BGR > RGB... \n"
-         "Saving output to palette.lmp... \n";
-}
+using transcript::SwatchgrabGrabbed;
+using transcript::SwatchgrabValidating;
+using transcript::Truncated;
 
 TEST(Swatchgrab, TopLeftRedAndBottomRightBlueBecomeTheFirstAndLastEntries) {
   // Stored bottom row first: the bottom-right pixel is the 16th of the
@@ -76,7 +66,7 @@ TEST(Swatchgrab, TopLeftRedAndBottomRightBlueBecomeTheFirstAndLastEntries) {
   ScratchDir dir;
   dir.Write("swatch.tga", TgaFile(16, 16, pixels));
   const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(run.out, Success("swatch.tga"));
+  EXPECT_EQ(run.out, SwatchgrabGrabbed("swatch.tga"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
   ExpectDirectoryHolds(
@@ -140,7 +130,7 @@ TEST(Swatchgrab, EverySwatchLayoutGivesThePaletteInReadingOrder) {
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
 
     const RunResult run = RunProgram("swatchgrab", args, dir.path());
-    EXPECT_EQ(run.out, Success(c.input));
+    EXPECT_EQ(run.out, SwatchgrabGrabbed(c.input));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0);
     ExpectDirectoryHolds(dir,
@@ -152,7 +142,7 @@ struct RefusalCase {
   const char* label;
   std::vector<std::string> args;
   Files files;  // "palette.lmp" holds kEarlierPalette unless given here
-  std::string transcript;  // after the banner
+  std::string transcript;  // the whole of standard output
 };
 
 TgaFields Type(std::uint8_t image_type, std::uint8_t pixel_depth = 24) {
@@ -172,62 +162,60 @@ TEST(Swatchgrab, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
   with_map.color_map_length = 2;
   with_map.color_map_entry_size = 15;
   with_map.color_map = "\x01\x02\x03\x04";
+  const std::string validating = SwatchgrabValidating("swatch.tga");
   const std::string refused_type =
-      "[ERROR] swatch.tga needs to be an uncompressed, RGB image!\n";
-  const std::string truncated = "[ERROR] swatch.tga is truncated!\n";
-  const std::string own_input =
-      "Reading TARGA buffer... \n"
-      "Flipping buffer and sorting BGR > RGB... \n"
-      "[ERROR] Output palette.lmp would overwrite an input!\n";
+      validating + transcript::NotUncompressedRgb("swatch.tga");
+  const std::string truncated = validating + Truncated("swatch.tga");
+  const std::string width_not_16 =
+      validating + transcript::WidthNot16("swatch.tga");
+  const std::string height_not_16 =
+      validating + transcript::HeightNot16("swatch.tga");
+  const auto own_input = [](const std::string& path) {
+    return transcript::SwatchgrabRead(path) + transcript::kSwatchgrabFlipping +
+           transcript::WouldOverwriteAnInput("palette.lmp");
+  };
 
   const std::vector<RefusalCase> cases = {
-      {"no argument", {}, {},
-       "[ERROR] No .TGA file specified.\n\nUsage: swatchgrab input.tga"},
+      {"no argument", {}, {}, transcript::kSwatchgrabUsage},
       {"missing input", {"missing.tga"}, {},
-       "Opening missing.tga... [FAIL]\n[ERROR] Cannot find missing.tga!\n"},
-      {"empty file", {"swatch.tga"}, {{"swatch.tga", ""}},
-       Opened("swatch.tga") + truncated},
+       transcript::kSwatchgrabBanner + transcript::NotFound("missing.tga")},
+      {"empty file", {"swatch.tga"}, {{"swatch.tga", ""}}, truncated},
       {"17 bytes of header", {"swatch.tga"},
-       {{"swatch.tga", swatch.substr(0, 17)}}, Opened("swatch.tga") + truncated},
+       {{"swatch.tga", swatch.substr(0, 17)}}, truncated},
       {"run-length encoded", {"swatch.tga"},
-       {{"swatch.tga", TgaFile(16, 16, pixels, Type(10))}},
-       Opened("swatch.tga") + refused_type},
+       {{"swatch.tga", TgaFile(16, 16, pixels, Type(10))}}, refused_type},
       {"colour-mapped", {"swatch.tga"},
        {{"swatch.tga", TgaFile(16, 16, std::string(256, '\x01'), Type(1, 8))}},
-       Opened("swatch.tga") + refused_type},
+       refused_type},
       {"type checked before depth and size", {"swatch.tga"},
-       {{"swatch.tga", TgaFile(17, 17, pixels, Type(10, 32))}},
-       Opened("swatch.tga") + refused_type},
+       {{"swatch.tga", TgaFile(17, 17, pixels, Type(10, 32))}}, refused_type},
       {"depth checked before size", {"swatch.tga"},
        {{"swatch.tga", TgaFile(17, 17, pixels, Type(2, 32))}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga is not 24bit!\n"},
+       validating + transcript::Not24Bit("swatch.tga")},
       {"width checked before height", {"swatch.tga"},
-       {{"swatch.tga", TgaFile(17, 17, pixels)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga width is not 16!\n"},
+       {{"swatch.tga", TgaFile(17, 17, pixels)}}, width_not_16},
       {"width 272, whose low byte is 16", {"swatch.tga"},
-       {{"swatch.tga", TgaFile(272, 16, pixels)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga width is not 16!\n"},
+       {{"swatch.tga", TgaFile(272, 16, pixels)}}, width_not_16},
       {"height 17", {"swatch.tga"}, {{"swatch.tga", TgaFile(16, 17, pixels)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga height is not 16!\n"},
+       height_not_16},
       {"height 272", {"swatch.tga"}, {{"swatch.tga", TgaFile(16, 272, pixels)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga height is not 16!\n"},
+       height_not_16},
       {"size checked before the file's length", {"swatch.tga"},
-       {{"swatch.tga", TgaHeaderOf(17, 16)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga width is not 16!\n"},
+       {{"swatch.tga", TgaHeaderOf(17, 16)}}, width_not_16},
       {"pixels one byte short", {"swatch.tga"},
-       {{"swatch.tga", swatch.substr(0, 785)}}, Opened("swatch.tga") + truncated},
+       {{"swatch.tga", swatch.substr(0, 785)}}, truncated},
       {"pixels short by the image ID", {"swatch.tga"},
        {{"swatch.tga", TgaFile(16, 16, pixels.substr(0, 766), with_id)}},
-       Opened("swatch.tga") + truncated},
+       truncated},
       // 789 bytes: enough if the colour map were left out (786) or its
       // 15-bit entries taken as 1 byte (788), one short of 18 + 4 + 768.
       {"pixels short by the colour map", {"swatch.tga"},
        {{"swatch.tga", TgaFile(16, 16, pixels.substr(0, 767), with_map)}},
-       Opened("swatch.tga") + truncated},
+       truncated},
       {"own output as input", {"palette.lmp"}, {{"palette.lmp", swatch}},
-       Opened("palette.lmp") + own_input},
+       own_input("palette.lmp")},
       {"own output by another path", {"./palette.lmp"},
-       {{"palette.lmp", swatch}}, Opened("./palette.lmp") + own_input},
+       {{"palette.lmp", swatch}}, own_input("./palette.lmp")},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -237,7 +225,7 @@ TEST(Swatchgrab, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
     WriteFiles(dir, files);
 
     const RunResult run = RunProgram("swatchgrab", c.args, dir.path());
-    EXPECT_EQ(run.out, kBanner + c.transcript);
+    EXPECT_EQ(run.out, c.transcript);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
     ExpectDirectoryHolds(dir, files);
@@ -251,7 +239,8 @@ TEST(Swatchgrab, AnOutputThatCannotBeWrittenIsReportedAndNothingIsLeft) {
   dir.MakeDirectory("palette.lmp");
 
   const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(run.out, Success("swatch.tga") + "[ERROR] Cannot write palette.lmp!\n");
+  EXPECT_EQ(run.out, SwatchgrabGrabbed("swatch.tga") +
+                         transcript::CannotWrite("palette.lmp"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"palette.lmp", "swatch.tga"}));
@@ -269,7 +258,7 @@ TEST(Swatchgrab, AnEarlierPaletteIsReplacedByANewFileNotOverwritten) {
             0);
 
   const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(run.out, Success("swatch.tga"));
+  EXPECT_EQ(run.out, SwatchgrabGrabbed("swatch.tga"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
   ExpectDirectoryHolds(dir, {{"swatch.tga", TgaFile(16, 16, SwatchPixels())},
