@@ -9,15 +9,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
 #include "tests/transcripts.h"
 
 namespace {
@@ -79,45 +77,17 @@ const std::string kEarlierLmp = "earlier picture";
 const std::string kEarlierPalette(768, '\x5A');
 const std::string kEarlierChart(786, '\x33');
 
-struct FaultCase {
-  const char* label;
-  const char* program;
-  std::string input;         // the one argument
-  Files files;               // before the run; "d/f" makes the directory d
-  std::vector<std::string> empty_directories;
-  RunOptions options;
-  std::string transcript;    // the whole of standard output
-  int exit_status;
-  Files written;             // what a successful run leaves in place
-};
-
-// `prepare`, when given, changes the scratch directory once its files are
-// there and before the run.
-void RunFaultCase(const FaultCase& c,
-                  const std::function<void(const ScratchDir&)>& prepare = {}) {
-  SCOPED_TRACE(c.label);
-  ScratchDir dir;
-  for (const auto& [name, bytes] : c.files) {
-    const std::size_t slash = name.find('/');
-    if (slash != std::string::npos) dir.MakeDirectory(name.substr(0, slash));
-    dir.Write(name, bytes);
-    // Readable by the unprivileged user whatever the umask.
-    chmod(dir.PathOf(name).c_str(), 0644);
-  }
-  for (const std::string& directory : c.empty_directories) {
-    dir.MakeDirectory(directory);
-  }
-  if (prepare) prepare(dir);
-
-  const RunResult run = RunProgram(c.program, {c.input}, dir.path(), c.options);
-  EXPECT_EQ(run.out, c.transcript);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_status, c.exit_status);
-  Files after = c.files;
-  for (const auto& [name, bytes] : c.written) after[name] = bytes;
-  ExpectDirectoryHolds(dir, after, c.empty_directories);
-}
+// The files of each program's runs: its input and an earlier output, and,
+// for pixdex, a palette of its own or none.
+const Files kPixdexFiles = {{"wall.tga", kWhitePicture},
+                            {"wall.lmp", kEarlierLmp}};
+const Files kPixdexFilesWithPalette = {{"wall.tga", kWhitePicture},
+                                       {"wall.lmp", kEarlierLmp},
+                                       {"palette.lmp", kPalette}};
+const Files kSwatchgrabFiles = {{"swatch.tga", kSwatch},
+                                {"palette.lmp", kEarlierPalette}};
+const Files kSwatchdrawFiles = {{"colours.lmp", kPalette},
+                                {"output.tga", kEarlierChart}};
 
 RunOptions DiskFull(bool signal_ignored) {
   RunOptions options;
@@ -145,45 +115,41 @@ TEST(FaultInjection, DiskFullAtTheMomentOfWritingKeepsTheEarlierOutput) {
   // program turns it into an ordinary write error.
   for (const bool signal_ignored : {true, false}) {
     SCOPED_TRACE(signal_ignored ? "SIGXFSZ ignored" : "SIGXFSZ default");
-    const FaultCase cases[] = {
-        {"pixdex", "pixdex", "wall.tga",
-         {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp},
-          {"palette.lmp", kPalette}},
-         {}, DiskFull(signal_ignored),
+    const ProgramCase cases[] = {
+        {"pixdex", "pixdex", {"wall.tga"}, kPixdexFilesWithPalette, {},
+         DiskFull(signal_ignored),
          PixdexRead("wall.tga", 1, 1) + kPaletteFound + Saving("wall.lmp") +
              CannotWrite("wall.lmp"),
-         1, {}},
-        {"swatchgrab", "swatchgrab", "swatch.tga",
-         {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}},
-         {}, DiskFull(signal_ignored),
-         SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
-        {"swatchdraw", "swatchdraw", "colours.lmp",
-         {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}},
-         {}, DiskFull(signal_ignored),
-         SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"), 1, {}},
+         1, kPixdexFilesWithPalette},
+        {"swatchgrab", "swatchgrab", {"swatch.tga"}, kSwatchgrabFiles, {},
+         DiskFull(signal_ignored),
+         SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1,
+         kSwatchgrabFiles},
+        {"swatchdraw", "swatchdraw", {"colours.lmp"}, kSwatchdrawFiles, {},
+         DiskFull(signal_ignored),
+         SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"), 1,
+         kSwatchdrawFiles},
     };
-    for (const FaultCase& c : cases) RunFaultCase(c);
+    for (const ProgramCase& c : cases) RunProgramCase(c);
   }
 }
 
 // Each program run as the unprivileged user with an earlier output in
 // place, failing at its write.
-std::vector<FaultCase> UnprivilegedRunsThatCannotWrite() {
+std::vector<ProgramCase> UnprivilegedRunsThatCannotWrite() {
   return {
-      {"pixdex", "pixdex", "wall.tga",
-       {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}},
-       {}, Unprivileged(),
+      {"pixdex", "pixdex", {"wall.tga"}, kPixdexFiles, {}, Unprivileged(),
        PixdexRead("wall.tga", 1, 1) + kPaletteMissing + Saving("wall.lmp") +
            CannotWrite("wall.lmp"),
-       1, {}},
-      {"swatchgrab", "swatchgrab", "swatch.tga",
-       {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}},
-       {}, Unprivileged(),
-       SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
-      {"swatchdraw", "swatchdraw", "colours.lmp",
-       {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}},
-       {}, Unprivileged(),
-       SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"), 1, {}},
+       1, kPixdexFiles},
+      {"swatchgrab", "swatchgrab", {"swatch.tga"}, kSwatchgrabFiles, {},
+       Unprivileged(),
+       SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1,
+       kSwatchgrabFiles},
+      {"swatchdraw", "swatchdraw", {"colours.lmp"}, kSwatchdrawFiles, {},
+       Unprivileged(),
+       SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"), 1,
+       kSwatchdrawFiles},
   };
 }
 
@@ -192,8 +158,8 @@ TEST(FaultInjection, OutputDirectoryNotWritableKeepsTheEarlierOutput) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   // The scratch directory belongs to root, 0755: the unprivileged user may
   // read everything in it and create nothing.
-  const std::vector<FaultCase> cases = UnprivilegedRunsThatCannotWrite();
-  for (const FaultCase& c : cases) RunFaultCase(c);
+  const std::vector<ProgramCase> cases = UnprivilegedRunsThatCannotWrite();
+  for (const ProgramCase& c : cases) RunProgramCase(c);
 }
 
 TEST(FaultInjection, ReadOnlyEarlierOutputIsNotReplaced) {
@@ -202,10 +168,10 @@ TEST(FaultInjection, ReadOnlyEarlierOutputIsNotReplaced) {
   // The unprivileged user may create files in the directory but may not
   // write the earlier output: it stays, as it would if the program opened
   // it for writing.
-  const std::vector<FaultCase> cases = UnprivilegedRunsThatCannotWrite();
+  const std::vector<ProgramCase> cases = UnprivilegedRunsThatCannotWrite();
   const char* const outputs[] = {"wall.lmp", "palette.lmp", "output.tga"};
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    RunFaultCase(cases[i], [&](const ScratchDir& dir) {
+    RunProgramCase(cases[i], [&](const ScratchDir& dir) {
       chmod(dir.PathOf(outputs[i]).c_str(), 0444);
       chmod(dir.path().c_str(), 0777);
     });
@@ -213,20 +179,22 @@ TEST(FaultInjection, ReadOnlyEarlierOutputIsNotReplaced) {
 }
 
 TEST(FaultInjection, InputThatIsADirectoryIsNotFound) {
-  const FaultCase cases[] = {
-      {"pixdex", "pixdex", "wall.tga", {{"wall.lmp", kEarlierLmp}},
-       {"wall.tga"}, {},
-       transcript::kPixdexBanner + transcript::NotFound("wall.tga"), 1, {}},
-      {"swatchgrab", "swatchgrab", "swatch.tga",
-       {{"palette.lmp", kEarlierPalette}},
-       {"swatch.tga"}, {},
-       transcript::kSwatchgrabBanner + transcript::NotFound("swatch.tga"), 1, {}},
-      {"swatchdraw", "swatchdraw", "colours.lmp",
-       {{"output.tga", kEarlierChart}},
+  const Files pixdex = {{"wall.lmp", kEarlierLmp}};
+  const Files swatchgrab = {{"palette.lmp", kEarlierPalette}};
+  const Files swatchdraw = {{"output.tga", kEarlierChart}};
+  const ProgramCase cases[] = {
+      {"pixdex", "pixdex", {"wall.tga"}, pixdex, {"wall.tga"}, {},
+       transcript::kPixdexBanner + transcript::NotFound("wall.tga"), 1,
+       pixdex},
+      {"swatchgrab", "swatchgrab", {"swatch.tga"}, swatchgrab, {"swatch.tga"},
+       {}, transcript::kSwatchgrabBanner + transcript::NotFound("swatch.tga"),
+       1, swatchgrab},
+      {"swatchdraw", "swatchdraw", {"colours.lmp"}, swatchdraw,
        {"colours.lmp"}, {},
-       transcript::kSwatchdrawBanner + transcript::NotFound("colours.lmp"), 1, {}},
+       transcript::kSwatchdrawBanner + transcript::NotFound("colours.lmp"), 1,
+       swatchdraw},
   };
-  for (const FaultCase& c : cases) RunFaultCase(c);
+  for (const ProgramCase& c : cases) RunProgramCase(c);
 }
 
 TEST(FaultInjection, FileShorterThanItsHeaderClaimsIsRefusedWithoutAllocating) {
@@ -234,29 +202,30 @@ TEST(FaultInjection, FileShorterThanItsHeaderClaimsIsRefusedWithoutAllocating) {
   // 65535 x 65535 pixels would take 12.9 GB: with little memory a program
   // that allocated before it looked at the file's size would report the
   // allocation instead.
-  const FaultCase cases[] = {
-      {"pixdex, 65535 x 65535", "pixdex", "big.tga",
-       {{"big.tga", HundredBytesClaiming(65535, 65535)},
-        {"big.lmp", kEarlierLmp}},
-       {}, SmallMemory(),
+  const Files pixdex = {{"big.tga", HundredBytesClaiming(65535, 65535)},
+                        {"big.lmp", kEarlierLmp}};
+  const Files swatchgrab = {{"swatch.tga", HundredBytesClaiming(16, 16)},
+                            {"palette.lmp", kEarlierPalette}};
+  const Files swatchdraw = {{"colours.lmp", kPalette.substr(0, 100)},
+                            {"output.tga", kEarlierChart}};
+  const ProgramCase cases[] = {
+      {"pixdex, 65535 x 65535", "pixdex", {"big.tga"}, pixdex, {},
+       SmallMemory(),
        transcript::PixdexValidating("big.tga") +
-           transcript::Resolution(65535, 65535) + transcript::Truncated("big.tga"),
-       1, {}},
-      {"swatchgrab, 16 x 16", "swatchgrab", "swatch.tga",
-       {{"swatch.tga", HundredBytesClaiming(16, 16)},
-        {"palette.lmp", kEarlierPalette}},
-       {}, SmallMemory(),
+           transcript::Resolution(65535, 65535) +
+           transcript::Truncated("big.tga"),
+       1, pixdex},
+      {"swatchgrab, 16 x 16", "swatchgrab", {"swatch.tga"}, swatchgrab, {},
+       SmallMemory(),
        transcript::SwatchgrabValidating("swatch.tga") +
            transcript::Truncated("swatch.tga"),
-       1, {}},
-      {"swatchdraw, 100-byte palette", "swatchdraw", "colours.lmp",
-       {{"colours.lmp", kPalette.substr(0, 100)},
-        {"output.tga", kEarlierChart}},
-       {}, SmallMemory(),
-       SwatchdrawRead("colours.lmp") + transcript::Truncated("colours.lmp"),
-       1, {}},
+       1, swatchgrab},
+      {"swatchdraw, 100-byte palette", "swatchdraw", {"colours.lmp"},
+       swatchdraw, {}, SmallMemory(),
+       SwatchdrawRead("colours.lmp") + transcript::Truncated("colours.lmp"), 1,
+       swatchdraw},
   };
-  for (const FaultCase& c : cases) RunFaultCase(c);
+  for (const ProgramCase& c : cases) RunProgramCase(c);
 }
 
 TEST(FaultInjection, PaletteFileCutShortTooLongOrADirectory) {
@@ -264,51 +233,44 @@ TEST(FaultInjection, PaletteFileCutShortTooLongOrADirectory) {
   // entry 9 would not be the only white one.
   const std::string long_palette = kPalette + std::string(232, '\xFF');
   const std::string short_palette = kPalette.substr(0, 767);
-  const FaultCase cases[] = {
-      {"pixdex, cut short", "pixdex", "wall.tga",
-       {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp},
-        {"palette.lmp", short_palette}},
-       {}, {},
+  const Files pixdex_short = {{"wall.tga", kWhitePicture},
+                              {"wall.lmp", kEarlierLmp},
+                              {"palette.lmp", short_palette}};
+  const Files pixdex_long = {{"wall.tga", kWhitePicture},
+                             {"wall.lmp", kEarlierLmp},
+                             {"palette.lmp", long_palette}};
+  const Files swatchdraw_short = {{"palette.lmp", short_palette},
+                                  {"output.tga", kEarlierChart}};
+  const Files swatchdraw_long = {{"palette.lmp", long_palette},
+                                 {"output.tga", kEarlierChart}};
+  const Files earlier_chart = {{"output.tga", kEarlierChart}};
+  const ProgramCase cases[] = {
+      {"pixdex, cut short", "pixdex", {"wall.tga"}, pixdex_short, {}, {},
        PixdexRead("wall.tga", 1, 1) + kPaletteFound +
            transcript::Truncated("palette.lmp"),
-       1, {}},
-      {"pixdex, 1000 bytes", "pixdex", "wall.tga",
-       {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp},
-        {"palette.lmp", long_palette}},
-       {}, {},
-       PixdexRead("wall.tga", 1, 1) + kPaletteFound + Saving("wall.lmp"),
-       0, {{"wall.lmp", kWhiteLoadedLmp}}},
-      {"pixdex, a directory", "pixdex", "wall.tga",
-       {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}},
+       1, pixdex_short},
+      {"pixdex, 1000 bytes", "pixdex", {"wall.tga"}, pixdex_long, {}, {},
+       PixdexRead("wall.tga", 1, 1) + kPaletteFound + Saving("wall.lmp"), 0,
+       {{"wall.tga", kWhitePicture},
+        {"wall.lmp", kWhiteLoadedLmp},
+        {"palette.lmp", long_palette}}},
+      {"pixdex, a directory", "pixdex", {"wall.tga"}, kPixdexFiles,
        {"palette.lmp"}, {},
-       PixdexRead("wall.tga", 1, 1) + kPaletteMissing + Saving("wall.lmp"),
-       0, {{"wall.lmp", kWhiteBuiltinLmp}}},
-      {"swatchdraw, cut short", "swatchdraw", "palette.lmp",
-       {{"palette.lmp", short_palette}, {"output.tga", kEarlierChart}},
-       {}, {},
-       SwatchdrawRead("palette.lmp") + transcript::Truncated("palette.lmp"),
-       1, {}},
-      {"swatchdraw, 1000 bytes", "swatchdraw", "palette.lmp",
-       {{"palette.lmp", long_palette}, {"output.tga", kEarlierChart}},
-       {}, {}, transcript::SwatchdrawDrawn("palette.lmp"), 0,
-       {{"output.tga", kSwatch}}},
-      {"swatchdraw, a directory", "swatchdraw", "palette.lmp",
-       {{"output.tga", kEarlierChart}},
-       {"palette.lmp"}, {},
-       transcript::kSwatchdrawBanner + transcript::NotFound("palette.lmp"), 1, {}},
-      // swatchgrab writes "palette.lmp": an earlier one of any length is
-      // replaced by exactly 768 bytes; a directory there is not replaced.
-      {"swatchgrab over a 1000-byte palette", "swatchgrab", "swatch.tga",
-       {{"swatch.tga", kSwatch}, {"palette.lmp", long_palette}},
-       {}, {}, SwatchgrabGrabbed("swatch.tga"), 0, {{"palette.lmp", kPalette}}},
-      {"swatchgrab over a short palette", "swatchgrab", "swatch.tga",
-       {{"swatch.tga", kSwatch}, {"palette.lmp", short_palette}},
-       {}, {}, SwatchgrabGrabbed("swatch.tga"), 0, {{"palette.lmp", kPalette}}},
-      {"swatchgrab over a directory", "swatchgrab", "swatch.tga",
-       {{"swatch.tga", kSwatch}, {"palette.lmp/keep", "kept"}},
-       {}, {}, SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1, {}},
+       PixdexRead("wall.tga", 1, 1) + kPaletteMissing + Saving("wall.lmp"), 0,
+       {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteBuiltinLmp}}},
+      {"swatchdraw, cut short", "swatchdraw", {"palette.lmp"},
+       swatchdraw_short, {}, {},
+       SwatchdrawRead("palette.lmp") + transcript::Truncated("palette.lmp"), 1,
+       swatchdraw_short},
+      {"swatchdraw, 1000 bytes", "swatchdraw", {"palette.lmp"},
+       swatchdraw_long, {}, {}, transcript::SwatchdrawDrawn("palette.lmp"), 0,
+       {{"palette.lmp", long_palette}, {"output.tga", kSwatch}}},
+      {"swatchdraw, a directory", "swatchdraw", {"palette.lmp"},
+       earlier_chart, {"palette.lmp"}, {},
+       transcript::kSwatchdrawBanner + transcript::NotFound("palette.lmp"), 1,
+       earlier_chart},
   };
-  for (const FaultCase& c : cases) RunFaultCase(c);
+  for (const ProgramCase& c : cases) RunProgramCase(c);
 }
 
 }  // namespace

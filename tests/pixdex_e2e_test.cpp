@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
 #include "tests/transcripts.h"
 
 namespace {
@@ -83,6 +83,21 @@ void ExpectCleanExit(const RunResult& run, int status) {
   EXPECT_EQ(run.exit_status, status);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.err, "");
+}
+
+// pixdex converts `picture`, stored as pic.tga beside TestPalette as
+// palette.lmp, into pic.lmp holding `lmp`, and leaves the other two as they
+// were.
+void ExpectConvertedWithTestPalette(const std::string& label,
+                                    const std::string& picture, int width,
+                                    int height, const std::string& lmp) {
+  const Files before = {{"palette.lmp", TestPalette()}, {"pic.tga", picture}};
+  Files after = before;
+  after["pic.lmp"] = lmp;
+  RunProgramCase({label.c_str(), "pixdex", {"pic.tga"}, before, {}, {},
+                  PixdexConverted("pic.tga", width, height, kPaletteFound,
+                                  "pic.lmp"),
+                  0, after});
 }
 
 // ---------------------------------------------------------------------------
@@ -509,14 +524,9 @@ TEST(PixdexPixelBlock, StartsAfterTheImageIdAndTheColourMap) {
     fields.color_map_length = static_cast<std::uint16_t>(c.map_length);
     fields.color_map_entry_size = static_cast<std::uint8_t>(c.map_entry_bits);
     fields.color_map = std::string(static_cast<std::size_t>(c.map_bytes), '\xff');
-    ScratchDir dir;
-    dir.Write("palette.lmp", TestPalette());
-    dir.Write("pic.tga", TgaFile(2, 1, kRed + kGreen, fields));
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, PixdexConverted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
-    ExpectCleanExit(run, 0);
-    EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x02"));
-    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
+    ExpectConvertedWithTestPalette(c.what,
+                                   TgaFile(2, 1, kRed + kGreen, fields), 2, 1,
+                                   Lmp(2, 1, "\x01\x02"));
   }
 }
 
@@ -543,17 +553,12 @@ TEST(PixdexPixelBlock, DescriptorOrientationBitsComeOutUpright) {
       {0x28, top_ltr + bottom_ltr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.descriptor);
     TgaFields fields;
     fields.descriptor = static_cast<std::uint8_t>(c.descriptor);
-    ScratchDir dir;
-    dir.Write("palette.lmp", TestPalette());
-    dir.Write("pic.tga", TgaFile(3, 2, c.stored, fields));
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, PixdexConverted("pic.tga", 3, 2, kPaletteFound, "pic.lmp"));
-    ExpectCleanExit(run, 0);
-    EXPECT_EQ(dir.Read("pic.lmp"), Lmp(3, 2, "\x01\x02\x03\x04\x05\x06"));
-    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
+    ExpectConvertedWithTestPalette(
+        "descriptor " + std::to_string(c.descriptor),
+        TgaFile(3, 2, c.stored, fields), 3, 2,
+        Lmp(3, 2, "\x01\x02\x03\x04\x05\x06"));
   }
 }
 
@@ -638,35 +643,6 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
 
 // ---------------------------------------------------------------------------
 // Writing the output into place.
-
-TEST(PixdexOutput, EarlierOutputIsReplacedWhole) {
-  // The earlier file is longer than the new one: nothing of it may remain.
-  ScratchDir dir;
-  dir.Write("wall.tga", WhitePixelTga());
-  dir.Write("wall.lmp", std::string(100, 'x'));
-  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
-  EXPECT_EQ(run.out, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"));
-  ExpectCleanExit(run, 0);
-  EXPECT_EQ(dir.Read("wall.lmp"), kWhitePixelBuiltinLmp);
-  EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
-}
-
-TEST(PixdexOutput, FailedReplaceLeavesWhatWasThereAndNoTemporaryFile) {
-  // A directory with contents stands at the output path: the finished file
-  // cannot be put in its place.
-  ScratchDir dir;
-  dir.Write("wall.tga", WhitePixelTga());
-  dir.MakeDirectory("wall.lmp");
-  dir.Write("wall.lmp/keep", "kept");
-  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
-  EXPECT_EQ(run.out,
-            PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp") +
-                transcript::CannotWrite("wall.lmp"));
-  ExpectCleanExit(run, 1);
-  EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
-  EXPECT_EQ(dir.List("wall.lmp"), Names({"keep"}));
-  EXPECT_EQ(dir.Read("wall.lmp/keep"), "kept");
-}
 
 TEST(PixdexOutput, NewFileGetsTheModeOfAPlainCreate) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's permissions";

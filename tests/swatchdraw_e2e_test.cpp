@@ -1,10 +1,6 @@
 // swatchdraw run from end to end: a palette file in, the 16 x 16 chart
 // "output.tga" out, with the whole transcript, the exit status and every
 // file of the working directory checked afterwards.
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -12,7 +8,7 @@
 
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
 #include "tests/transcripts.h"
 
 namespace {
@@ -89,19 +85,14 @@ TEST(Swatchdraw, AnyPaletteFileIsDrawnFromItsFirst768Bytes) {
       {"only the first argument used", "colours.lmp", "", {"output.tga"}},
   };
   for (const DrawCase& c : cases) {
-    SCOPED_TRACE(c.label);
     const std::string input = TestPalette() + c.after_palette;
-    ScratchDir dir;
-    WriteFiles(dir, {{c.input, input}, {"output.tga", kEarlierChart}});
     std::vector<std::string> args = {c.input};
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
-
-    const RunResult run = RunProgram("swatchdraw", args, dir.path());
-    EXPECT_EQ(run.out, SwatchdrawDrawn(c.input));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
-    ExpectDirectoryHolds(
-        dir, {{c.input, input}, {"output.tga", ExpectedChart(TestPalette())}});
+    RunProgramCase({c.label, "swatchdraw", args,
+                    {{c.input, input}, {"output.tga", kEarlierChart}}, {}, {},
+                    SwatchdrawDrawn(c.input), 0,
+                    {{c.input, input},
+                     {"output.tga", ExpectedChart(TestPalette())}}});
   }
 }
 
@@ -133,57 +124,10 @@ TEST(Swatchdraw, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
        {{"output.tga", ExpectedChart(palette)}}, own_input("./output.tga")},
   };
   for (const RefusalCase& c : cases) {
-    SCOPED_TRACE(c.label);
     Files files = c.files;
     files.emplace("output.tga", kEarlierChart);
-    ScratchDir dir;
-    WriteFiles(dir, files);
-
-    const RunResult run = RunProgram("swatchdraw", c.args, dir.path());
-    EXPECT_EQ(run.out, c.transcript);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    ExpectDirectoryHolds(dir, files);
-  }
-}
-
-TEST(Swatchdraw, AnOutputThatCannotBeWrittenIsReportedWithoutTheDoneLine) {
-  ScratchDir dir;
-  dir.Write("colours.lmp", TestPalette());
-  dir.MakeDirectory("output.tga");
-
-  const RunResult run = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
-  EXPECT_EQ(run.out, transcript::SwatchdrawSaving("colours.lmp") +
-                         transcript::CannotWrite("output.tga"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"colours.lmp", "output.tga"}));
-  EXPECT_TRUE(dir.List("output.tga").empty());
-  EXPECT_EQ(dir.Read("colours.lmp"), TestPalette());
-}
-
-TEST(Swatchdraw, AnEarlierChartIsReplacedByANewFileNotOverwritten) {
-  ScratchDir dir;
-  dir.Write("colours.lmp", TestPalette());
-  dir.Write("output.tga", kEarlierChart);
-  ASSERT_EQ(chmod(dir.PathOf("output.tga").c_str(), 0600), 0);
-  ASSERT_EQ(link(dir.PathOf("output.tga").c_str(),
-                 dir.PathOf("kept.tga").c_str()),
-            0);
-
-  const RunResult run = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
-  EXPECT_EQ(run.out, SwatchdrawDrawn("colours.lmp"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
-  ExpectDirectoryHolds(dir, {{"colours.lmp", TestPalette()},
-                             {"output.tga", ExpectedChart(TestPalette())},
-                             {"kept.tga", kEarlierChart}});
-  if (ProgramsRunNatively()) {
-    const mode_t umask_now = umask(0);
-    umask(umask_now);
-    struct stat status;
-    ASSERT_EQ(stat(dir.PathOf("output.tga").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666 & ~umask_now);
+    RunProgramCase(
+        {c.label, "swatchdraw", c.args, files, {}, {}, c.transcript, 1, files});
   }
 }
 

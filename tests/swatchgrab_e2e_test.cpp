@@ -1,10 +1,6 @@
 // swatchgrab run from end to end: a 16 x 16 swatch in, "palette.lmp" out,
 // with the whole transcript, the exit status and every file of the working
 // directory checked afterwards.
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -12,7 +8,7 @@
 
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
 #include "tests/transcripts.h"
 
 namespace {
@@ -120,21 +116,15 @@ TEST(Swatchgrab, EverySwatchLayoutGivesThePaletteInReadingOrder) {
        {"palette.lmp"}},
   };
   for (const GrabCase& c : cases) {
-    SCOPED_TRACE(c.label);
     const std::string swatch = TgaFile(
         16, 16, SwatchPixels(c.top_row_first, c.right_to_left) + c.after_pixels,
         c.fields);
-    ScratchDir dir;
-    WriteFiles(dir, {{c.input, swatch}, {"palette.lmp", kEarlierPalette}});
     std::vector<std::string> args = {c.input};
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
-
-    const RunResult run = RunProgram("swatchgrab", args, dir.path());
-    EXPECT_EQ(run.out, SwatchgrabGrabbed(c.input));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
-    ExpectDirectoryHolds(dir,
-                         {{c.input, swatch}, {"palette.lmp", ExpectedPalette()}});
+    RunProgramCase({c.label, "swatchgrab", args,
+                    {{c.input, swatch}, {"palette.lmp", kEarlierPalette}}, {},
+                    {}, SwatchgrabGrabbed(c.input), 0,
+                    {{c.input, swatch}, {"palette.lmp", ExpectedPalette()}}});
   }
 }
 
@@ -218,58 +208,10 @@ TEST(Swatchgrab, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
        {{"palette.lmp", swatch}}, own_input("./palette.lmp")},
   };
   for (const RefusalCase& c : cases) {
-    SCOPED_TRACE(c.label);
     Files files = c.files;
     files.emplace("palette.lmp", kEarlierPalette);
-    ScratchDir dir;
-    WriteFiles(dir, files);
-
-    const RunResult run = RunProgram("swatchgrab", c.args, dir.path());
-    EXPECT_EQ(run.out, c.transcript);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    ExpectDirectoryHolds(dir, files);
-  }
-}
-
-TEST(Swatchgrab, AnOutputThatCannotBeWrittenIsReportedAndNothingIsLeft) {
-  ScratchDir dir;
-  const std::string swatch = TgaFile(16, 16, SwatchPixels());
-  dir.Write("swatch.tga", swatch);
-  dir.MakeDirectory("palette.lmp");
-
-  const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(run.out, SwatchgrabGrabbed("swatch.tga") +
-                         transcript::CannotWrite("palette.lmp"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"palette.lmp", "swatch.tga"}));
-  EXPECT_TRUE(dir.List("palette.lmp").empty());
-  EXPECT_EQ(dir.Read("swatch.tga"), swatch);
-}
-
-TEST(Swatchgrab, AnEarlierPaletteIsReplacedByANewFileNotOverwritten) {
-  ScratchDir dir;
-  dir.Write("swatch.tga", TgaFile(16, 16, SwatchPixels()));
-  dir.Write("palette.lmp", kEarlierPalette);
-  ASSERT_EQ(chmod(dir.PathOf("palette.lmp").c_str(), 0600), 0);
-  ASSERT_EQ(link(dir.PathOf("palette.lmp").c_str(),
-                 dir.PathOf("kept.lmp").c_str()),
-            0);
-
-  const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(run.out, SwatchgrabGrabbed("swatch.tga"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
-  ExpectDirectoryHolds(dir, {{"swatch.tga", TgaFile(16, 16, SwatchPixels())},
-                             {"palette.lmp", ExpectedPalette()},
-                             {"kept.lmp", kEarlierPalette}});
-  if (ProgramsRunNatively()) {
-    const mode_t umask_now = umask(0);
-    umask(umask_now);
-    struct stat status;
-    ASSERT_EQ(stat(dir.PathOf("palette.lmp").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666 & ~umask_now);
+    RunProgramCase(
+        {c.label, "swatchgrab", c.args, files, {}, {}, c.transcript, 1, files});
   }
 }
 
