@@ -1,10 +1,9 @@
-// The three programs when the world around them fails: a full disk, a
-// directory they may not write into, an input that is a directory, a header
-// that claims far more than its file holds, a "palette.lmp" cut short, too
-// long or a directory. Each run is compared whole: its transcript, its exit
-// status, an empty standard error, and every entry of the directory
-// afterwards, so that an earlier file changed or a temporary file left
-// behind shows.
+// The three programs when the operating system fails them: a full disk, a
+// directory they may not write into, an earlier output they may not write,
+// an input that is a directory, and too little memory for what a header
+// claims. Each run is compared whole: its transcript, its exit status, an
+// empty standard error, and every entry of the directory afterwards, so
+// that an earlier file changed or a temporary file left behind shows.
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -33,39 +32,12 @@ using transcript::SwatchgrabGrabbed;
 constexpr unsigned long long kSmallMemory = 64ull << 20;
 
 // A 1 x 1 white picture: index 254 with the built-in palette, where white
-// stands only there; index 9 with kPalette.
+// stands only there.
 const std::string kWhitePicture = TgaFile(1, 1, Bgr(255, 255, 255));
 const std::string kWhiteBuiltinLmp = Lmp(1, 1, "\xFE");
-const std::string kWhiteLoadedLmp = Lmp(1, 1, "\x09");
 
-// Entry i is (i, 255 - i, 7), except in kPalette, where entry 9 is white:
-// every other entry is at distance 503 from white, entry 9 at 0.
-std::string EntryRgb(int i) {
-  return i == 9 ? Rgb3(255, 255, 255) : Rgb3(i, 255 - i, 7);
-}
-std::string EntryBgr(int i) {
-  return i == 9 ? Bgr(255, 255, 255) : Bgr(i, 255 - i, 7);
-}
-
-std::string PaletteBytes() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes += EntryRgb(i);
-  return bytes;
-}
-const std::string kPalette = PaletteBytes();
-
-// The swatch of kPalette: stored bottom row first, so stored row r holds
-// the entries 16 (15 - r) to 16 (15 - r) + 15.
-std::string SwatchPixels() {
-  std::string pixels;
-  for (int stored_row = 0; stored_row < 16; ++stored_row) {
-    for (int c = 0; c < 16; ++c) pixels += EntryBgr(16 * (15 - stored_row) + c);
-  }
-  return pixels;
-}
-// The swatch as a TGA file, which is also exactly the chart that swatchdraw
-// draws of kPalette: header 00 00 02 00 .. 10 00 10 00 18 00, then pixels.
-const std::string kSwatch = TgaFile(16, 16, SwatchPixels());
+const std::string kPalette = DistinctPaletteFile();
+const std::string kSwatch = DistinctPaletteSwatchTga();
 
 // A header followed by zeros, 100 bytes in all.
 std::string HundredBytesClaiming(std::uint16_t width, std::uint16_t height) {
@@ -186,6 +158,12 @@ TEST(FaultInjection, InputThatIsADirectoryIsNotFound) {
       {"pixdex", "pixdex", {"wall.tga"}, pixdex, {"wall.tga"}, {},
        transcript::kPixdexBanner + transcript::NotFound("wall.tga"), 1,
        pixdex},
+      // A "palette.lmp" that is a directory is no palette: the built-in one
+      // is used, and the earlier picture replaced.
+      {"pixdex's palette.lmp", "pixdex", {"wall.tga"}, kPixdexFiles,
+       {"palette.lmp"}, {},
+       PixdexRead("wall.tga", 1, 1) + kPaletteMissing + Saving("wall.lmp"), 0,
+       {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteBuiltinLmp}}},
       {"swatchgrab", "swatchgrab", {"swatch.tga"}, swatchgrab, {"swatch.tga"},
        {}, transcript::kSwatchgrabBanner + transcript::NotFound("swatch.tga"),
        1, swatchgrab},
@@ -224,51 +202,6 @@ TEST(FaultInjection, FileShorterThanItsHeaderClaimsIsRefusedWithoutAllocating) {
        swatchdraw, {}, SmallMemory(),
        SwatchdrawRead("colours.lmp") + transcript::Truncated("colours.lmp"), 1,
        swatchdraw},
-  };
-  for (const ProgramCase& c : cases) RunProgramCase(c);
-}
-
-TEST(FaultInjection, PaletteFileCutShortTooLongOrADirectory) {
-  // 232 bytes of white after the palette: read from anywhere but the start,
-  // entry 9 would not be the only white one.
-  const std::string long_palette = kPalette + std::string(232, '\xFF');
-  const std::string short_palette = kPalette.substr(0, 767);
-  const Files pixdex_short = {{"wall.tga", kWhitePicture},
-                              {"wall.lmp", kEarlierLmp},
-                              {"palette.lmp", short_palette}};
-  const Files pixdex_long = {{"wall.tga", kWhitePicture},
-                             {"wall.lmp", kEarlierLmp},
-                             {"palette.lmp", long_palette}};
-  const Files swatchdraw_short = {{"palette.lmp", short_palette},
-                                  {"output.tga", kEarlierChart}};
-  const Files swatchdraw_long = {{"palette.lmp", long_palette},
-                                 {"output.tga", kEarlierChart}};
-  const Files earlier_chart = {{"output.tga", kEarlierChart}};
-  const ProgramCase cases[] = {
-      {"pixdex, cut short", "pixdex", {"wall.tga"}, pixdex_short, {}, {},
-       PixdexRead("wall.tga", 1, 1) + kPaletteFound +
-           transcript::Truncated("palette.lmp"),
-       1, pixdex_short},
-      {"pixdex, 1000 bytes", "pixdex", {"wall.tga"}, pixdex_long, {}, {},
-       PixdexRead("wall.tga", 1, 1) + kPaletteFound + Saving("wall.lmp"), 0,
-       {{"wall.tga", kWhitePicture},
-        {"wall.lmp", kWhiteLoadedLmp},
-        {"palette.lmp", long_palette}}},
-      {"pixdex, a directory", "pixdex", {"wall.tga"}, kPixdexFiles,
-       {"palette.lmp"}, {},
-       PixdexRead("wall.tga", 1, 1) + kPaletteMissing + Saving("wall.lmp"), 0,
-       {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteBuiltinLmp}}},
-      {"swatchdraw, cut short", "swatchdraw", {"palette.lmp"},
-       swatchdraw_short, {}, {},
-       SwatchdrawRead("palette.lmp") + transcript::Truncated("palette.lmp"), 1,
-       swatchdraw_short},
-      {"swatchdraw, 1000 bytes", "swatchdraw", {"palette.lmp"},
-       swatchdraw_long, {}, {}, transcript::SwatchdrawDrawn("palette.lmp"), 0,
-       {{"palette.lmp", long_palette}, {"output.tga", kSwatch}}},
-      {"swatchdraw, a directory", "swatchdraw", {"palette.lmp"},
-       earlier_chart, {"palette.lmp"}, {},
-       transcript::kSwatchdrawBanner + transcript::NotFound("palette.lmp"), 1,
-       earlier_chart},
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }

@@ -398,18 +398,16 @@ TEST(PixdexConvert, LongerPaletteFileIsFoundAndItsFirst768BytesUsed) {
 }
 
 TEST(PixdexConvert, ShortPaletteFileIsReportedAsTruncated) {
+  // An earlier output stays as it was.
   for (std::size_t size : {std::size_t{0}, std::size_t{767}}) {
-    SCOPED_TRACE(size);
-    ScratchDir dir;
-    const std::string palette = TestPalette().substr(0, size);
-    dir.Write("palette.lmp", palette);
-    dir.Write("pic.tga", TgaFile(1, 1, kRed));
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, PixdexRead("pic.tga", 1, 1) + kPaletteFound +
-                           Truncated("palette.lmp"));
-    ExpectCleanExit(run, 1);
-    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.tga"}));
-    EXPECT_EQ(dir.Read("palette.lmp"), palette);
+    const Files files = {{"palette.lmp", TestPalette().substr(0, size)},
+                         {"pic.tga", TgaFile(1, 1, kRed)},
+                         {"pic.lmp", "earlier output"}};
+    RunProgramCase({size == 0 ? "empty palette.lmp" : "767 bytes", "pixdex",
+                    {"pic.tga"}, files, {}, {},
+                    PixdexRead("pic.tga", 1, 1) + kPaletteFound +
+                        Truncated("palette.lmp"),
+                    1, files});
   }
 }
 
