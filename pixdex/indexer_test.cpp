@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -60,34 +61,54 @@ TEST(IndexTgaPictureTest, IndexesTopRowFirstLeftToRightInEveryOrientation) {
   }
 }
 
-TEST(IndexTgaPictureTest, EverySearchPathIndexesWholePicturesLikeThePlainScan) {
-  // Widths that end rows inside a batch of every path, three rows each, in
-  // every stored order. The expected index of the pixel at column c of row
-  // y from the top comes from the plain scan of the pixel found by the
-  // format's addressing.
-  std::mt19937 random(7);
+TEST(IndexTgaPictureTest, EverySearchPathIndexesWholePicturesInEveryStoredOrder) {
+  // Entry i is red i, green (37 i + 11) mod 256, blue 255 - i. The pixel
+  // shown at column c of row y from the top has the colour of entry
+  // n = width * y + c with one more green (one less where green is 255):
+  // 1 away from entry n, and at least 2 from every other entry, which
+  // differs in red and in blue by at least 1 each. So the indexes, top row
+  // first and left to right, are 0, 1, 2, ... whatever the order the
+  // pixels are stored in. The widths end rows inside a batch of every path.
   Palette palette;
-  for (Rgb& entry : palette) {
-    entry = Rgb{static_cast<std::uint8_t>(random()),
-                static_cast<std::uint8_t>(random()),
-                static_cast<std::uint8_t>(random())};
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = Rgb{static_cast<std::uint8_t>(i),
+                     static_cast<std::uint8_t>((37 * i + 11) % 256),
+                     static_cast<std::uint8_t>(255 - i)};
   }
   const std::uint16_t height = 3;
   for (const std::uint16_t width : {1, 31, 33, 65}) {
-    std::vector<std::uint8_t> stored(3u * width * height);
-    for (std::uint8_t& byte : stored) byte = static_cast<std::uint8_t>(random());
+    std::vector<std::string> rows;  // as shown, top row first
+    std::vector<std::uint8_t> expected;
+    for (int y = 0; y < height; ++y) {
+      std::vector<std::string> row;
+      for (int c = 0; c < width; ++c) {
+        const int n = width * y + c;
+        const Rgb& entry = palette[n];
+        const int green = entry.green == 255 ? 254 : entry.green + 1;
+        row.push_back(Bgr(entry.red, green, entry.blue));
+        expected.push_back(static_cast<std::uint8_t>(n));
+      }
+      rows.push_back("");
+      for (const std::string& pixel : row) rows.back() += pixel;
+    }
     for (const std::uint8_t descriptor : {0x00, 0x10, 0x20, 0x30}) {
-      const bool top_row_first = (descriptor & 0x20) != 0;
-      const bool right_to_left = (descriptor & 0x10) != 0;
-      std::vector<std::uint8_t> expected;
-      for (int y = 0; y < height; ++y) {
-        for (int c = 0; c < width; ++c) {
-          const int row = top_row_first ? y : height - 1 - y;
-          const int column = right_to_left ? width - 1 - c : c;
-          const std::uint8_t* bgr = &stored[3 * (width * row + column)];
-          expected.push_back(FindNearestIndex(palette, bgr[2], bgr[1], bgr[0]));
+      // Bit 5 clear: the bottom row is stored first; bit 4 set: each row is
+      // stored right to left.
+      std::vector<std::string> stored_rows = rows;
+      if ((descriptor & 0x10) != 0) {
+        for (std::string& row : stored_rows) {
+          std::string reversed;
+          for (std::size_t at = row.size(); at >= 3; at -= 3) {
+            reversed += row.substr(at - 3, 3);
+          }
+          row = reversed;
         }
       }
+      if ((descriptor & 0x20) == 0) {
+        std::reverse(stored_rows.begin(), stored_rows.end());
+      }
+      std::string stored;
+      for (const std::string& row : stored_rows) stored += row;
       for (const SearchPath path : {SearchPath::kPlain, SearchPath::kPortable,
                                     SearchPath::kAvx2, SearchPath::kAvx512}) {
         if (!MachineSupports(path)) continue;
@@ -100,7 +121,7 @@ TEST(IndexTgaPictureTest, EverySearchPathIndexesWholePicturesLikeThePlainScan) {
         header.height = height;
         header.pixel_depth = 24;
         header.image_descriptor = descriptor;
-        std::vector<std::uint8_t> pixels = stored;
+        std::vector<std::uint8_t> pixels(stored.begin(), stored.end());
         std::vector<std::uint8_t> indexes(expected.size(), 0);
         IndexTgaPicture(header, pixels.data(), NearestIndexSearch(palette, path),
                         indexes.data());
