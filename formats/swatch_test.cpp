@@ -89,19 +89,19 @@ TEST(SwatchTest, DrawSwatchTgaWritesTheWholeFile) {
   // column c of row y from the top; the file stores the bottom row first,
   // so it stands at 18 + 3 (16 (15 - y) + c), blue, green, red.
   Palette palette{};
-  palette[0] = Rgb{255, 0, 0};    // y 0, c 0: 18 + 3 * 240 = 738
-  palette[1] = Rgb{1, 2, 3};      // y 0, c 1: 741
-  palette[15] = Rgb{4, 5, 6};     // y 0, c 15: 18 + 3 * 255 = 783
-  palette[16] = Rgb{7, 8, 9};     // y 1, c 0: 18 + 3 * 224 = 690
-  palette[240] = Rgb{10, 11, 12}; // y 15, c 0: 18
-  palette[255] = Rgb{0, 0, 255};  // y 15, c 15: 18 + 3 * 15 = 63
+  palette[0] = Rgb{255, 0, 0};     // y 0, c 0: 18 + 3 * 240 = 738
+  palette[1] = Rgb{1, 2, 3};       // y 0, c 1: 741
+  palette[15] = Rgb{4, 5, 6};      // y 0, c 15: 18 + 3 * 255 = 783
+  palette[16] = Rgb{7, 8, 9};      // y 1, c 0: 18 + 3 * 224 = 690
+  palette[240] = Rgb{10, 11, 12};  // y 15, c 0: 18
+  palette[255] = Rgb{0, 0, 255};   // y 15, c 15: 18 + 3 * 15 = 63
   std::vector<std::uint8_t> expected = {0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0x10, 0x00, 0x10, 0x00, 0x18, 0x00};
   expected.resize(786, 0x00);
   const std::pair<std::size_t, std::vector<std::uint8_t>> pixels[] = {
-      {738, {0x00, 0x00, 0xFF}}, {741, {3, 2, 1}},    {783, {6, 5, 4}},
-      {690, {9, 8, 7}},          {18, {12, 11, 10}},  {63, {0xFF, 0x00, 0x00}},
+      {738, {0x00, 0x00, 0xFF}}, {741, {3, 2, 1}},   {783, {6, 5, 4}},
+      {690, {9, 8, 7}},          {18, {12, 11, 10}}, {63, {0xFF, 0x00, 0x00}},
   };
   for (const auto& [offset, bytes] : pixels) {
     std::copy(bytes.begin(), bytes.end(), expected.begin() + offset);

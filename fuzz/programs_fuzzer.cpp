@@ -220,7 +220,8 @@ Outcome ExpectPixdex(const Run& run) {
   outcome.output_name = path.substr(0, path.size() - 3) + "lmp";
   if (outcome.output_name == path ||
       (loaded && outcome.output_name == kPaletteName)) {
-    return Fail(outcome, transcript::WouldOverwriteAnInput(outcome.output_name));
+    return Fail(outcome,
+                transcript::WouldOverwriteAnInput(outcome.output_name));
   }
   out += transcript::Saving(outcome.output_name);
   outcome.output = Le32(tga.width) + Le32(tga.height);
@@ -275,7 +276,8 @@ Outcome ExpectSwatchdraw(const Run& run) {
   out += transcript::kSwatchdrawDrawing;
   outcome.output_name = "output.tga";
   if (path == outcome.output_name) {
-    return Fail(outcome, transcript::WouldOverwriteAnInput(outcome.output_name));
+    return Fail(outcome,
+                transcript::WouldOverwriteAnInput(outcome.output_name));
   }
   out += transcript::Saving(outcome.output_name) + transcript::kSwatchdrawDone;
   outcome.output = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);

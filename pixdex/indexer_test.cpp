@@ -24,6 +24,18 @@ Palette SixColours() {
   return palette;
 }
 
+// The header of an uncompressed 24-bit picture.
+TgaHeader PictureHeader(std::uint16_t width, std::uint16_t height,
+                        std::uint8_t descriptor) {
+  TgaHeader header;
+  header.image_type = 2;
+  header.width = width;
+  header.height = height;
+  header.pixel_depth = 24;
+  header.image_descriptor = descriptor;
+  return header;
+}
+
 struct OrientationCase {
   const char* what;
   std::uint8_t descriptor;
@@ -47,12 +59,7 @@ TEST(IndexTgaPictureTest, IndexesTopRowFirstLeftToRightInEveryOrientation) {
   const std::vector<std::uint8_t> expected = {1, 2, 3, 4, 5, 6};
   const NearestIndexSearch search(SixColours());
   for (const OrientationCase& c : cases) {
-    TgaHeader header;
-    header.image_type = 2;
-    header.width = 3;
-    header.height = 2;
-    header.pixel_depth = 24;
-    header.image_descriptor = c.descriptor;
+    const TgaHeader header = PictureHeader(3, 2, c.descriptor);
     std::vector<std::uint8_t> pixels(c.pixel_block.begin(),
                                      c.pixel_block.end());
     std::vector<std::uint8_t> indexes(6, 0);
@@ -61,7 +68,8 @@ TEST(IndexTgaPictureTest, IndexesTopRowFirstLeftToRightInEveryOrientation) {
   }
 }
 
-TEST(IndexTgaPictureTest, EverySearchPathIndexesWholePicturesInEveryStoredOrder) {
+TEST(IndexTgaPictureTest,
+     EverySearchPathIndexesWholePicturesInEveryStoredOrder) {
   // Entry i is red i, green (37 i + 11) mod 256, blue 255 - i. The pixel
   // shown at column c of row y from the top has the colour of entry
   // n = width * y + c with one more green (one less where green is 255):
@@ -115,12 +123,7 @@ TEST(IndexTgaPictureTest, EverySearchPathIndexesWholePicturesInEveryStoredOrder)
         SCOPED_TRACE(testing::Message()
                      << "width " << width << ", descriptor " << int{descriptor}
                      << ", path " << SearchPathName(path));
-        TgaHeader header;
-        header.image_type = 2;
-        header.width = width;
-        header.height = height;
-        header.pixel_depth = 24;
-        header.image_descriptor = descriptor;
+        const TgaHeader header = PictureHeader(width, height, descriptor);
         std::vector<std::uint8_t> pixels(stored.begin(), stored.end());
         std::vector<std::uint8_t> indexes(expected.size(), 0);
         IndexTgaPicture(header, pixels.data(), NearestIndexSearch(palette, path),

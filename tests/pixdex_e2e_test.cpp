@@ -171,7 +171,8 @@ TEST(PixdexOutputName, LastThreeCharactersBecomeLmp) {
     dir.MakeDirectory("d");
     dir.Write(c.input, WhitePixelTga());
     const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
-    EXPECT_EQ(run.out, PixdexConverted(c.input, 1, 1, kPaletteMissing, c.output));
+    EXPECT_EQ(run.out,
+              PixdexConverted(c.input, 1, 1, kPaletteMissing, c.output));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read(c.output), kWhitePixelBuiltinLmp);
     EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
@@ -190,7 +191,8 @@ TEST(PixdexOutputName, PictureInASubdirectoryIsSavedBesideIt) {
   dir.Write("sub/wall.tga", TgaFile(2, 1, kRed + kWhite));
   const RunResult run = RunProgram("pixdex", {"sub/wall.tga"}, dir.path());
   EXPECT_EQ(run.out,
-            PixdexConverted("sub/wall.tga", 2, 1, kPaletteFound, "sub/wall.lmp"));
+            PixdexConverted("sub/wall.tga", 2, 1, kPaletteFound,
+                            "sub/wall.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("sub/wall.lmp"), Lmp(2, 1, "\x01\x04"));
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "sub"}));
@@ -375,7 +377,8 @@ TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
     const int width = static_cast<int>(c.pixels.size() / 3);
     dir.Write("pic.tga", TgaFile(static_cast<std::uint16_t>(width), 1, c.pixels));
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, PixdexConverted("pic.tga", width, 1, kPaletteFound, "pic.lmp"));
+    EXPECT_EQ(run.out,
+              PixdexConverted("pic.tga", width, 1, kPaletteFound, "pic.lmp"));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read("pic.lmp"),
               Lmp(static_cast<std::uint32_t>(width), 1, c.indexes));
@@ -391,7 +394,8 @@ TEST(PixdexConvert, LongerPaletteFileIsFoundAndItsFirst768BytesUsed) {
   dir.Write("palette.lmp", TestPalette() + std::string(232, '\xff'));
   dir.Write("pic.tga", TgaFile(2, 1, kRed + kWhite));
   const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-  EXPECT_EQ(run.out, PixdexConverted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
+  EXPECT_EQ(run.out,
+            PixdexConverted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x04"));
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
@@ -442,7 +446,8 @@ TEST(PixdexConvert, PaletteFileThatCannotBeReadIsTreatedAsMissing) {
     options.as_unprivileged_user = geteuid() == 0;
     const RunResult run =
         RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
-    EXPECT_EQ(run.out, PixdexConverted("pic.tga", 1, 1, kPaletteMissing, "pic.lmp"));
+    EXPECT_EQ(run.out,
+              PixdexConverted("pic.tga", 1, 1, kPaletteMissing, "pic.lmp"));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read("pic.lmp"), kWhitePixelBuiltinLmp);  // white is not 4
     EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
@@ -458,7 +463,8 @@ TEST(PixdexConvert, WidthIsReadFromBothOfItsBytes) {
   pixels += kWhite;
   dir.Write("wide.tga", TgaFile(300, 1, pixels));
   const RunResult run = RunProgram("pixdex", {"wide.tga"}, dir.path());
-  EXPECT_EQ(run.out, PixdexConverted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"));
+  EXPECT_EQ(run.out,
+            PixdexConverted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("wide.lmp"),
             std::string("\x2c\x01\x00\x00\x01\x00\x00\x00", 8) +
@@ -483,7 +489,7 @@ TEST(PixdexConvert, PicturesWithoutPixelsGiveJustTheHeader) {
     dir.Write("none.tga", TgaFile(c.width, c.height, ""));
     const RunResult run = RunProgram("pixdex", {"none.tga"}, dir.path());
     EXPECT_EQ(run.out, PixdexConverted("none.tga", c.width, c.height,
-                                 kPaletteMissing, "none.lmp"));
+                                       kPaletteMissing, "none.lmp"));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read("none.lmp"), c.lmp);
     EXPECT_EQ(dir.List(), Names({"none.lmp", "none.tga"}));
@@ -619,7 +625,8 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
   dir.Write("palette.tga", WhitePixelTga());
   const RunResult run = RunProgram("pixdex", {"palette.tga"}, dir.path());
   EXPECT_EQ(run.out,
-            PixdexConverted("palette.tga", 1, 1, kPaletteMissing, "palette.lmp"));
+            PixdexConverted("palette.tga", 1, 1, kPaletteMissing,
+                            "palette.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("palette.lmp"), kWhitePixelBuiltinLmp);
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "palette.tga"}));
@@ -630,8 +637,8 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
   nested.Write("sub/palette.tga", WhitePixelTga());
   const RunResult sub_run =
       RunProgram("pixdex", {"sub/palette.tga"}, nested.path());
-  EXPECT_EQ(sub_run.out, PixdexConverted("sub/palette.tga", 1, 1, kPaletteFound,
-                                   "sub/palette.lmp"));
+  EXPECT_EQ(sub_run.out, PixdexConverted("sub/palette.tga", 1, 1,
+                                         kPaletteFound, "sub/palette.lmp"));
   ExpectCleanExit(sub_run, 0);
   EXPECT_EQ(nested.Read("sub/palette.lmp"), Lmp(1, 1, "\x04"));
   EXPECT_EQ(nested.Read("palette.lmp"), TestPalette());

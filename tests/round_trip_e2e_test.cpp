@@ -74,7 +74,8 @@ TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
   const RunResult indexed = RunProgram("pixdex", {"strip.tga"}, dir.path());
   EXPECT_EQ(indexed.out,
             transcript::PixdexConverted("strip.tga", 256, 1,
-                                        transcript::kPaletteFound, "strip.lmp"));
+                                        transcript::kPaletteFound,
+                                        "strip.lmp"));
   EXPECT_EQ(indexed.err, "");
   EXPECT_EQ(indexed.exit_status, 0);
 
