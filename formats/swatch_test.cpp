@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,40 +14,53 @@ constexpr std::uint8_t kBottomRight = 0x10;
 constexpr std::uint8_t kTopLeft = 0x20;
 constexpr std::uint8_t kTopRight = 0x30;
 
+// Five pixels of a swatch's block, each where a hand-counted offset puts
+// it, the rest black; their palette entries under each descriptor are
+// worked out from the stored row s and place k of each pixel (s = 0 is
+// the first row stored, k = 0 its first pixel): entry 16 y + c, where y is
+// s when rows are stored top row first and 15 - s otherwise, and c is k
+// when pixels are stored left to right and 15 - k otherwise.
+struct MarkedPixel {
+  std::size_t offset;  // 3 (16 s + k)
+  Rgb colour;
+};
+const MarkedPixel kMarked[] = {
+    {0, {10, 11, 12}},    // s 0, k 0: the first pixel stored
+    {45, {20, 21, 22}},   // s 0, k 15
+    {51, {30, 31, 32}},   // s 1, k 1
+    {720, {40, 41, 42}},  // s 15, k 0
+    {765, {50, 51, 52}},  // s 15, k 15: the last pixel stored
+};
+
+struct SwatchOrderCase {
+  std::uint8_t descriptor;
+  int entries[5];  // the entry each pixel of kMarked becomes
+};
+
 TEST(SwatchTest, PaletteFromSwatchReadsTopToBottomLeftToRight) {
-  const std::uint8_t descriptors[] = {kBottomLeft, kBottomRight, kTopLeft,
-                                      kTopRight};
-  for (const std::uint8_t descriptor : descriptors) {
-    SCOPED_TRACE(testing::Message() << "descriptor " << int{descriptor});
-    // The pixel stored at row s and place k of the block is blue s, green k,
-    // red 16 s + k.
+  const SwatchOrderCase cases[] = {
+      {kBottomLeft, {240, 255, 225, 0, 15}},
+      {kBottomRight, {255, 240, 238, 15, 0}},
+      {kTopLeft, {0, 15, 17, 240, 255}},
+      {kTopRight, {15, 0, 30, 255, 240}},
+  };
+  for (const SwatchOrderCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "descriptor " << int{c.descriptor});
     SwatchPixelBlock pixels{};
-    for (int s = 0; s < 16; ++s) {
-      for (int k = 0; k < 16; ++k) {
-        std::uint8_t* bgr = &pixels[3 * (16 * s + k)];
-        bgr[0] = static_cast<std::uint8_t>(s);
-        bgr[1] = static_cast<std::uint8_t>(k);
-        bgr[2] = static_cast<std::uint8_t>(16 * s + k);
-      }
-    }
-    const bool top_row_first = (descriptor & 0x20) != 0;
-    const bool right_to_left = (descriptor & 0x10) != 0;
     Palette expected{};
-    for (int y = 0; y < 16; ++y) {
-      for (int c = 0; c < 16; ++c) {
-        const int s = top_row_first ? y : 15 - y;
-        const int k = right_to_left ? 15 - c : c;
-        expected[16 * y + c] = Rgb{static_cast<std::uint8_t>(16 * s + k),
-                                   static_cast<std::uint8_t>(k),
-                                   static_cast<std::uint8_t>(s)};
-      }
+    for (int i = 0; i < 5; ++i) {
+      const MarkedPixel& marked = kMarked[i];
+      pixels[marked.offset] = marked.colour.blue;
+      pixels[marked.offset + 1] = marked.colour.green;
+      pixels[marked.offset + 2] = marked.colour.red;
+      expected[c.entries[i]] = marked.colour;
     }
     TgaHeader header;
     header.image_type = 2;
     header.width = 16;
     header.height = 16;
     header.pixel_depth = 24;
-    header.image_descriptor = descriptor;
+    header.image_descriptor = c.descriptor;
     const SwatchPixelBlock stored = pixels;
     EXPECT_EQ(PaletteFromSwatch(header, pixels), expected);
     // Only the descriptor counts: a header of another size reads the same
@@ -70,28 +85,30 @@ Palette TestPalette() {
 }
 
 TEST(SwatchTest, DrawSwatchTgaWritesTheWholeFile) {
-  const Palette palette = TestPalette();
-  // The header, then the rows bottom row first: stored row s shows palette
-  // row 15 - s, each pixel blue, green, red.
+  // Six entries of colour, the others black. Entry 16 y + c shows at
+  // column c of row y from the top; the file stores the bottom row first,
+  // so it stands at 18 + 3 (16 (15 - y) + c), blue, green, red.
+  Palette palette{};
+  palette[0] = Rgb{255, 0, 0};     // y 0, c 0: 18 + 3 * 240 = 738
+  palette[1] = Rgb{1, 2, 3};       // y 0, c 1: 741
+  palette[15] = Rgb{4, 5, 6};      // y 0, c 15: 18 + 3 * 255 = 783
+  palette[16] = Rgb{7, 8, 9};      // y 1, c 0: 18 + 3 * 224 = 690
+  palette[240] = Rgb{10, 11, 12};  // y 15, c 0: 18
+  palette[255] = Rgb{0, 0, 255};   // y 15, c 15: 18 + 3 * 15 = 63
   std::vector<std::uint8_t> expected = {0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0x10, 0x00, 0x10, 0x00, 0x18, 0x00};
-  for (int s = 0; s < 16; ++s) {
-    for (int c = 0; c < 16; ++c) {
-      const Rgb& entry = palette[16 * (15 - s) + c];
-      expected.insert(expected.end(), {entry.blue, entry.green, entry.red});
-    }
+  expected.resize(786, 0x00);
+  const std::pair<std::size_t, std::vector<std::uint8_t>> pixels[] = {
+      {738, {0x00, 0x00, 0xFF}}, {741, {3, 2, 1}},   {783, {6, 5, 4}},
+      {690, {9, 8, 7}},          {18, {12, 11, 10}}, {63, {0xFF, 0x00, 0x00}},
+  };
+  for (const auto& [offset, bytes] : pixels) {
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + offset);
   }
-  ASSERT_EQ(expected.size(), 786u);
 
   const SwatchTga file = DrawSwatchTga(palette);
   EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.end()), expected);
-  // Entry 0 (255, 0, 0) at the start of the last stored row, entry 255
-  // (0, 0, 255) at the end of the first.
-  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 738, file.begin() + 741),
-            (std::vector<std::uint8_t>{0x00, 0x00, 0xFF}));
-  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 63, file.begin() + 66),
-            (std::vector<std::uint8_t>{0xFF, 0x00, 0x00}));
 }
 
 TEST(SwatchTest, PaletteComesBackFromItsSwatch) {

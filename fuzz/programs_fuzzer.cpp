@@ -39,6 +39,7 @@
 #include "swatchdraw/swatchdraw.h"
 #include "swatchgrab/swatchgrab.h"
 #include "tests/scratch_directory.h"
+#include "tests/transcripts.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ const char* const kInputNames[] = {"in.tga", "in.lmp", "palette.lmp",
                                    "output.tga"};
 constexpr char kPaletteName[] = "palette.lmp";
 constexpr char kEarlierOutput[] = "earlier output\n";
-constexpr char kSeparator[] = "============================\n\n";
 
 struct Run {
   Program program;
@@ -151,10 +151,6 @@ std::uint64_t PixelAt(const Tga& tga, unsigned y, unsigned c) {
   return tga.pixel_offset + std::uint64_t{3} * (std::uint64_t{tga.width} * row + column);
 }
 
-std::string Banner(const char* name, const char* version) {
-  return std::string(name) + " V" + version + " by Orlowyn\n" + kSeparator;
-}
-
 Palette PaletteOf(const std::string& file) {
   Palette palette{};
   for (std::size_t i = 0; i < kPaletteEntries; ++i) {
@@ -175,24 +171,24 @@ std::uint8_t At(const std::string& bytes, std::uint64_t at) {
   return static_cast<std::uint8_t>(bytes[at]);
 }
 
-// The banner, the opening and the header checks of pixdex and swatchgrab
-// (both version 1.0): nothing when a check ends the run, its line added.
-std::optional<Tga> CheckedHeader(const char* program, const std::string& path,
+// The banner, the opening and the header checks of pixdex and swatchgrab:
+// nothing when a check ends the run, its line added.
+std::optional<Tga> CheckedHeader(const std::string& banner,
+                                 const std::string& path,
                                  const std::string& file, Outcome& outcome) {
-  outcome.transcript = Banner(program, "1.0") + "Opening " + path + "... " +
-                       "\nValidating TARGA Header... \n";
+  outcome.transcript =
+      banner + transcript::Opening(path) + transcript::kValidating;
   if (file.size() < 18) {
-    Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+    Fail(outcome, transcript::Truncated(path));
     return std::nullopt;
   }
   const Tga tga = TgaOf(file);
   if (tga.image_type != 2) {
-    Fail(outcome,
-         "[ERROR] " + path + " needs to be an uncompressed, RGB image!\n");
+    Fail(outcome, transcript::NotUncompressedRgb(path));
     return std::nullopt;
   }
   if (tga.depth != 24) {
-    Fail(outcome, "[ERROR] " + path + " is not 24bit!\n");
+    Fail(outcome, transcript::Not24Bit(path));
     return std::nullopt;
   }
   return tga;
@@ -204,17 +200,16 @@ std::optional<Tga> CheckedHeader(const char* program, const std::string& path,
 bool ActivePalette(const Run& run, Outcome& outcome, Palette* palette,
                    bool* loaded) {
   std::string& out = outcome.transcript;
-  out += "Looking for palette.lmp...  ";
   const auto palette_file = run.files.find(kPaletteName);
   *loaded = palette_file != run.files.end();
   if (!*loaded) {
-    out += "[FAIL]\n[WARNING] Couldn't find palette.lmp! Using builtin palette.\n";
+    out += transcript::kPaletteMissing;
     *palette = BuiltinPaletteEntries();
     return true;
   }
-  out += "[FOUND]\nReading palette contents...\n";
+  out += transcript::kPaletteFound;
   if (palette_file->second.size() < 768) {
-    Fail(outcome, "[ERROR] palette.lmp is truncated!\n");
+    Fail(outcome, transcript::Truncated(kPaletteName));
     return false;
   }
   *palette = PaletteOf(palette_file->second);
@@ -226,15 +221,16 @@ Outcome ExpectPixdex(const Run& run) {
   const std::string& path = run.input_name;
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
-  const std::optional<Tga> header = CheckedHeader("PIXDEX", path, file, outcome);
+  const std::optional<Tga> header =
+      CheckedHeader(transcript::kPixdexBanner, path, file, outcome);
   if (!header) return outcome;
   const Tga& tga = *header;
-  out += "Texture resolution: " + std::to_string(tga.width) + " x " +
-         std::to_string(tga.height) + "\n";
+  out += transcript::Resolution(static_cast<int>(tga.width),
+                                static_cast<int>(tga.height));
   if (file.size() < tga.pixel_end) {
-    return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+    return Fail(outcome, transcript::Truncated(path));
   }
-  out += "Reading TARGA buffer... \n";
+  out += transcript::kReadingPixels;
 
   bool loaded = false;
   Palette palette{};
@@ -243,10 +239,10 @@ Outcome ExpectPixdex(const Run& run) {
   outcome.output_name = path.substr(0, path.size() - 3) + "lmp";
   if (outcome.output_name == path ||
       (loaded && outcome.output_name == kPaletteName)) {
-    return Fail(outcome, "[ERROR] Output " + outcome.output_name +
-                             " would overwrite an input!\n");
+    return Fail(outcome,
+                transcript::WouldOverwriteAnInput(outcome.output_name));
   }
-  out += "Saving output to " + outcome.output_name + "... \n";
+  out += transcript::Saving(outcome.output_name);
   outcome.output = Le32(tga.width) + Le32(tga.height);
   for (unsigned y = 0; y < tga.height; ++y) {
     for (unsigned c = 0; c < tga.width; ++c) {
@@ -265,20 +261,20 @@ Outcome ExpectSwatchgrab(const Run& run) {
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
   const std::optional<Tga> header =
-      CheckedHeader("SWATCHGRAB", path, file, outcome);
+      CheckedHeader(transcript::kSwatchgrabBanner, path, file, outcome);
   if (!header) return outcome;
   const Tga& tga = *header;
-  if (tga.width != 16) return Fail(outcome, "[ERROR] " + path + " width is not 16!\n");
-  if (tga.height != 16) return Fail(outcome, "[ERROR] " + path + " height is not 16!\n");
+  if (tga.width != 16) return Fail(outcome, transcript::WidthNot16(path));
+  if (tga.height != 16) return Fail(outcome, transcript::HeightNot16(path));
   if (file.size() < tga.pixel_end) {
-    return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+    return Fail(outcome, transcript::Truncated(path));
   }
-  out += "Reading TARGA buffer... \nFlipping buffer and sorting BGR > RGB... \n";
+  out += transcript::kReadingPixels + transcript::kSwatchgrabFlipping;
   outcome.output_name = kPaletteName;
   if (path == kPaletteName) {
-    return Fail(outcome, "[ERROR] Output palette.lmp would overwrite an input!\n");
+    return Fail(outcome, transcript::WouldOverwriteAnInput(kPaletteName));
   }
-  out += "Saving output to palette.lmp... \n";
+  out += transcript::Saving(kPaletteName);
   for (unsigned y = 0; y < 16; ++y) {
     for (unsigned c = 0; c < 16; ++c) {
       const std::uint64_t at = PixelAt(tga, y, c);
@@ -294,15 +290,15 @@ Outcome ExpectSwatchdraw(const Run& run) {
   const std::string& path = run.input_name;
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
-  out = Banner("SWATCHDRAW", "1.1") + "Opening " + path + "... " +
-        "\nReading palette buffer...\n";
-  if (file.size() < 768) return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
-  out += "Writing the header...\nFlipping buffer and sorting RGB > BGR... \n";
+  out = transcript::SwatchdrawRead(path);
+  if (file.size() < 768) return Fail(outcome, transcript::Truncated(path));
+  out += transcript::kSwatchdrawDrawing;
   outcome.output_name = "output.tga";
   if (path == outcome.output_name) {
-    return Fail(outcome, "[ERROR] Output output.tga would overwrite an input!\n");
+    return Fail(outcome,
+                transcript::WouldOverwriteAnInput(outcome.output_name));
   }
-  out += "Saving output to output.tga... \nDone. Palette conversion complete.\n";
+  out += transcript::Saving(outcome.output_name) + transcript::kSwatchdrawDone;
   outcome.output = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);
   for (int stored_row = 0; stored_row < 16; ++stored_row) {
     for (int c = 0; c < 16; ++c) {
@@ -319,28 +315,26 @@ Outcome ExpectPixdraw(const Run& run) {
   const std::string& path = run.input_name;
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
-  out = Banner("PIXDRAW", "1.0") + "Opening " + path + "... " +
-        "\nReading LMP header... \n";
-  if (file.size() < 8) return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+  out = transcript::kPixdrawBanner + transcript::Opening(path) +
+        transcript::kReadingLmpHeader;
+  if (file.size() < 8) return Fail(outcome, transcript::Truncated(path));
   const std::uint32_t width = Le32At(file, 0);
   const std::uint32_t height = Le32At(file, 4);
-  out += "Picture resolution: " + std::to_string(width) + " x " +
-         std::to_string(height) + "\n";
+  out += transcript::PictureResolution(width, height);
   if (width > 65535 || height > 65535) {
-    return Fail(outcome, "[ERROR] " + path +
-                             " is too large for a TGA (at most 65535 x 65535)!\n");
+    return Fail(outcome, transcript::TooLargeForTga(path));
   }
   if (file.size() < 8 + std::uint64_t{width} * height) {
-    return Fail(outcome, "[ERROR] " + path + " is truncated!\n");
+    return Fail(outcome, transcript::Truncated(path));
   }
-  out += "Reading LMP buffer... \n";
+  out += transcript::kReadingLmpPixels;
   bool loaded = false;
   Palette palette{};
   if (!ActivePalette(run, outcome, &palette, &loaded)) return outcome;
-  out += "Drawing indexes as BGR... \n";
+  out += transcript::kDrawingIndexes;
   // No input name with ".tga" appended names an input.
   outcome.output_name = path + ".tga";
-  out += "Saving output to " + outcome.output_name + "... \n";
+  out += transcript::Saving(outcome.output_name);
   outcome.output = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0", 12) +
                    std::string(file, 0, 2) + std::string(file, 4, 2) +
                    std::string("\x18\0", 2);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,18 @@ Palette SixColours() {
   palette[5] = Rgb{0, 200, 200};
   palette[6] = Rgb{200, 0, 200};
   return palette;
+}
+
+// The header of an uncompressed 24-bit picture.
+TgaHeader PictureHeader(std::uint16_t width, std::uint16_t height,
+                        std::uint8_t descriptor) {
+  TgaHeader header;
+  header.image_type = 2;
+  header.width = width;
+  header.height = height;
+  header.pixel_depth = 24;
+  header.image_descriptor = descriptor;
+  return header;
 }
 
 struct OrientationCase {
@@ -46,12 +59,7 @@ TEST(IndexTgaPictureTest, IndexesTopRowFirstLeftToRightInEveryOrientation) {
   const std::vector<std::uint8_t> expected = {1, 2, 3, 4, 5, 6};
   const NearestIndexSearch search(SixColours());
   for (const OrientationCase& c : cases) {
-    TgaHeader header;
-    header.image_type = 2;
-    header.width = 3;
-    header.height = 2;
-    header.pixel_depth = 24;
-    header.image_descriptor = c.descriptor;
+    const TgaHeader header = PictureHeader(3, 2, c.descriptor);
     std::vector<std::uint8_t> pixels(c.pixel_block.begin(),
                                      c.pixel_block.end());
     std::vector<std::uint8_t> indexes(6, 0);
@@ -60,47 +68,63 @@ TEST(IndexTgaPictureTest, IndexesTopRowFirstLeftToRightInEveryOrientation) {
   }
 }
 
-TEST(IndexTgaPictureTest, EverySearchPathIndexesWholePicturesLikeThePlainScan) {
-  // Widths that end rows inside a batch of every path, three rows each, in
-  // every stored order. The expected index of the pixel at column c of row
-  // y from the top comes from the plain scan of the pixel found by the
-  // format's addressing.
-  std::mt19937 random(7);
+TEST(IndexTgaPictureTest,
+     EverySearchPathIndexesWholePicturesInEveryStoredOrder) {
+  // Entry i is red i, green (37 i + 11) mod 256, blue 255 - i. The pixel
+  // shown at column c of row y from the top has the colour of entry
+  // n = width * y + c with one more green (one less where green is 255):
+  // 1 away from entry n, and at least 2 from every other entry, which
+  // differs in red and in blue by at least 1 each. So the indexes, top row
+  // first and left to right, are 0, 1, 2, ... whatever the order the
+  // pixels are stored in. The widths end rows inside a batch of every path.
   Palette palette;
-  for (Rgb& entry : palette) {
-    entry = Rgb{static_cast<std::uint8_t>(random()),
-                static_cast<std::uint8_t>(random()),
-                static_cast<std::uint8_t>(random())};
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = Rgb{static_cast<std::uint8_t>(i),
+                     static_cast<std::uint8_t>((37 * i + 11) % 256),
+                     static_cast<std::uint8_t>(255 - i)};
   }
   const std::uint16_t height = 3;
   for (const std::uint16_t width : {1, 31, 33, 65}) {
-    std::vector<std::uint8_t> stored(3u * width * height);
-    for (std::uint8_t& byte : stored) byte = static_cast<std::uint8_t>(random());
+    std::vector<std::string> rows;  // as shown, top row first
+    std::vector<std::uint8_t> expected;
+    for (int y = 0; y < height; ++y) {
+      std::vector<std::string> row;
+      for (int c = 0; c < width; ++c) {
+        const int n = width * y + c;
+        const Rgb& entry = palette[n];
+        const int green = entry.green == 255 ? 254 : entry.green + 1;
+        row.push_back(Bgr(entry.red, green, entry.blue));
+        expected.push_back(static_cast<std::uint8_t>(n));
+      }
+      rows.push_back("");
+      for (const std::string& pixel : row) rows.back() += pixel;
+    }
     for (const std::uint8_t descriptor : {0x00, 0x10, 0x20, 0x30}) {
-      const bool top_row_first = (descriptor & 0x20) != 0;
-      const bool right_to_left = (descriptor & 0x10) != 0;
-      std::vector<std::uint8_t> expected;
-      for (int y = 0; y < height; ++y) {
-        for (int c = 0; c < width; ++c) {
-          const int row = top_row_first ? y : height - 1 - y;
-          const int column = right_to_left ? width - 1 - c : c;
-          const std::uint8_t* bgr = &stored[3 * (width * row + column)];
-          expected.push_back(FindNearestIndex(palette, bgr[2], bgr[1], bgr[0]));
+      // Bit 5 clear: the bottom row is stored first; bit 4 set: each row is
+      // stored right to left.
+      std::vector<std::string> stored_rows = rows;
+      if ((descriptor & 0x10) != 0) {
+        for (std::string& row : stored_rows) {
+          std::string reversed;
+          for (std::size_t at = row.size(); at >= 3; at -= 3) {
+            reversed += row.substr(at - 3, 3);
+          }
+          row = reversed;
         }
       }
+      if ((descriptor & 0x20) == 0) {
+        std::reverse(stored_rows.begin(), stored_rows.end());
+      }
+      std::string stored;
+      for (const std::string& row : stored_rows) stored += row;
       for (const SearchPath path : {SearchPath::kPlain, SearchPath::kPortable,
                                     SearchPath::kAvx2, SearchPath::kAvx512}) {
         if (!MachineSupports(path)) continue;
         SCOPED_TRACE(testing::Message()
                      << "width " << width << ", descriptor " << int{descriptor}
                      << ", path " << SearchPathName(path));
-        TgaHeader header;
-        header.image_type = 2;
-        header.width = width;
-        header.height = height;
-        header.pixel_depth = 24;
-        header.image_descriptor = descriptor;
-        std::vector<std::uint8_t> pixels = stored;
+        const TgaHeader header = PictureHeader(width, height, descriptor);
+        std::vector<std::uint8_t> pixels(stored.begin(), stored.end());
         std::vector<std::uint8_t> indexes(expected.size(), 0);
         IndexTgaPicture(header, pixels.data(), NearestIndexSearch(palette, path),
                         indexes.data());

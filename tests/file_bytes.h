@@ -70,4 +70,28 @@ inline std::string TgaFile(std::uint16_t width, std::uint16_t height,
          fields.color_map + pixels;
 }
 
+// A palette file whose 256 entries all differ: entry i is red i, green
+// 255 - i, blue 7.
+inline std::string DistinctPaletteFile() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += Rgb3(i, 255 - i, 7);
+  return bytes;
+}
+
+// The 16 x 16 swatch of DistinctPaletteFile as a TGA file, stored bottom row
+// first, so that stored row r holds the entries 16 (15 - r) to
+// 16 (15 - r) + 15, left to right. It is also exactly the chart that
+// swatchdraw draws of that palette: the header 00 00 02 00 .. 10 00 10 00
+// 18 00, then the pixels.
+inline std::string DistinctPaletteSwatchTga() {
+  std::string pixels;
+  for (int stored_row = 0; stored_row < 16; ++stored_row) {
+    for (int c = 0; c < 16; ++c) {
+      const int i = 16 * (15 - stored_row) + c;
+      pixels += Bgr(i, 255 - i, 7);
+    }
+  }
+  return TgaFile(16, 16, pixels);
+}
+
 #endif  // TESTS_FILE_BYTES_H_

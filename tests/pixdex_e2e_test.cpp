@@ -14,48 +14,19 @@
 #include <vector>
 
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
+#include "tests/transcripts.h"
 
 namespace {
 
-// The lines of a run, as the program prints them.
-constexpr char kBanner[] =
-    "PIXDEX V1.0 by Orlowyn\n"
-    "============================\n\n";
-constexpr char kValidating[] = "\nValidating TARGA Header... \n";
-constexpr char kReadingPixels[] = "Reading TARGA buffer... \n";
-constexpr char kPaletteFound[] =
-    "Looking for palette.lmp...  [FOUND]\n"
-    "Reading palette contents...\n";
-constexpr char kPaletteMissing[] =
-    "Looking for palette.lmp...  [FAIL]\n"
-    "[WARNING] Couldn't find palette.lmp! Using builtin palette.\n";
-
-std::string Opening(const std::string& path) {
-  return "Opening " + path + "... ";
-}
-
-std::string Resolution(int width, int height) {
-  return "Texture resolution: " + std::to_string(width) + " x " +
-         std::to_string(height) + "\n";
-}
-
-std::string Saving(const std::string& path) {
-  return "Saving output to " + path + "... \n";
-}
-
-// Everything a run prints up to and including the pixel read.
-std::string UpToPixelRead(const std::string& path, int width, int height) {
-  return kBanner + Opening(path) + kValidating + Resolution(width, height) +
-         kReadingPixels;
-}
-
-// The whole transcript of a successful run.
-std::string Converted(const std::string& input, int width, int height,
-                      const std::string& palette_lines,
-                      const std::string& output) {
-  return UpToPixelRead(input, width, height) + palette_lines + Saving(output);
-}
+using transcript::kPaletteFound;
+using transcript::kPaletteMissing;
+using transcript::NotFound;
+using transcript::PixdexConverted;
+using transcript::PixdexRead;
+using transcript::PixdexValidating;
+using transcript::Resolution;
+using transcript::Truncated;
 
 struct Entry {
   int index;
@@ -114,17 +85,28 @@ void ExpectCleanExit(const RunResult& run, int status) {
   EXPECT_EQ(run.err, "");
 }
 
+// pixdex converts `picture`, stored as pic.tga beside TestPalette as
+// palette.lmp, into pic.lmp holding `lmp`, and leaves the other two as they
+// were.
+void ExpectConvertedWithTestPalette(const std::string& label,
+                                    const std::string& picture, int width,
+                                    int height, const std::string& lmp) {
+  const Files before = {{"palette.lmp", TestPalette()}, {"pic.tga", picture}};
+  Files after = before;
+  after["pic.lmp"] = lmp;
+  RunProgramCase({label.c_str(), "pixdex", {"pic.tga"}, before, {}, {},
+                  PixdexConverted("pic.tga", width, height, kPaletteFound,
+                                  "pic.lmp"),
+                  0, after});
+}
+
 // ---------------------------------------------------------------------------
 // The command line and the input's name.
 
 TEST(PixdexCommandLine, WithoutArgumentPrintsUsageAndTouchesNothing) {
   ScratchDir dir;
   const RunResult run = RunProgram("pixdex", {}, dir.path());
-  EXPECT_EQ(run.out,
-            "PIXDEX V1.0 by Orlowyn\n"
-            "============================\n\n"
-            "[ERROR] No .TGA file specified.\n\n"
-            "Usage: pixdex input.tga\n\n");
+  EXPECT_EQ(run.out, transcript::kPixdexUsage);
   ExpectCleanExit(run, 1);
   EXPECT_TRUE(dir.List().empty());
 }
@@ -142,8 +124,7 @@ TEST(PixdexCommandLine, NamesShorterThanFiveCharactersAreRefusedBeforeOpening) {
     }
     const std::vector<std::string> before = dir.List();
     const RunResult run = RunProgram("pixdex", {name}, dir.path());
-    EXPECT_EQ(run.out, std::string(kBanner) +
-                           "[ERROR] Input file name is too short.\n\n");
+    EXPECT_EQ(run.out, transcript::kPixdexNameTooShort);
     ExpectCleanExit(run, 1);
     EXPECT_EQ(dir.List(), before);
   }
@@ -154,7 +135,7 @@ TEST(PixdexCommandLine, OnlyTheFirstArgumentIsConverted) {
   dir.Write("a.tga", WhitePixelTga());
   dir.Write("b.tga", WhitePixelTga());
   const RunResult run = RunProgram("pixdex", {"a.tga", "b.tga"}, dir.path());
-  EXPECT_EQ(run.out, Converted("a.tga", 1, 1, kPaletteMissing, "a.lmp"));
+  EXPECT_EQ(run.out, PixdexConverted("a.tga", 1, 1, kPaletteMissing, "a.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("a.lmp"), kWhitePixelBuiltinLmp);
   EXPECT_EQ(dir.List(), Names({"a.lmp", "a.tga", "b.tga"}));
@@ -167,8 +148,7 @@ TEST(PixdexCommandLine, WildcardInTheArgumentIsNotExpanded) {
   ScratchDir dir;
   dir.Write("a.tga", WhitePixelTga());
   const RunResult run = RunProgram("pixdex", {"*.tga"}, dir.path());
-  EXPECT_EQ(run.out, std::string(kBanner) + Opening("*.tga") +
-                         "[FAIL]\n[ERROR] Cannot find *.tga!\n");
+  EXPECT_EQ(run.out, transcript::kPixdexBanner + NotFound("*.tga"));
   ExpectCleanExit(run, 1);
   EXPECT_EQ(dir.List(), Names({"a.tga"}));
 }
@@ -191,7 +171,8 @@ TEST(PixdexOutputName, LastThreeCharactersBecomeLmp) {
     dir.MakeDirectory("d");
     dir.Write(c.input, WhitePixelTga());
     const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
-    EXPECT_EQ(run.out, Converted(c.input, 1, 1, kPaletteMissing, c.output));
+    EXPECT_EQ(run.out,
+              PixdexConverted(c.input, 1, 1, kPaletteMissing, c.output));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read(c.output), kWhitePixelBuiltinLmp);
     EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
@@ -210,7 +191,8 @@ TEST(PixdexOutputName, PictureInASubdirectoryIsSavedBesideIt) {
   dir.Write("sub/wall.tga", TgaFile(2, 1, kRed + kWhite));
   const RunResult run = RunProgram("pixdex", {"sub/wall.tga"}, dir.path());
   EXPECT_EQ(run.out,
-            Converted("sub/wall.tga", 2, 1, kPaletteFound, "sub/wall.lmp"));
+            PixdexConverted("sub/wall.tga", 2, 1, kPaletteFound,
+                            "sub/wall.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("sub/wall.lmp"), Lmp(2, 1, "\x01\x04"));
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "sub"}));
@@ -252,8 +234,7 @@ TEST(PixdexInput, AnythingThatCannotBeReadAsAFileIsNotFound) {
     // Root reads any file; the unreadable one is unreadable to others.
     options.as_unprivileged_user = ProgramsRunNatively() && geteuid() == 0;
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
-    EXPECT_EQ(run.out, std::string(kBanner) + Opening("pic.tga") +
-                           "[FAIL]\n[ERROR] Cannot find pic.tga!\n");
+    EXPECT_EQ(run.out, transcript::kPixdexBanner + NotFound("pic.tga"));
     ExpectCleanExit(run, 1);
     EXPECT_EQ(dir.List(), before);
   }
@@ -263,17 +244,16 @@ TEST(PixdexInput, HeaderChecksRunInOrderAndEachStopsTheRun) {
   // The image type is checked before the depth, and both before the size
   // of the pixel block: the pictures here have no pixels at all. An earlier
   // output stays as it was.
+  const std::string not_rgb = transcript::NotUncompressedRgb("pic.tga");
+  const std::string not_24_bit = transcript::Not24Bit("pic.tga");
   struct Case {
     int image_type;
     int depth;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
-      {10, 24, "[ERROR] pic.tga needs to be an uncompressed, RGB image!\n"},
-      {10, 16, "[ERROR] pic.tga needs to be an uncompressed, RGB image!\n"},
-      {1, 8, "[ERROR] pic.tga needs to be an uncompressed, RGB image!\n"},
-      {2, 32, "[ERROR] pic.tga is not 24bit!\n"},
-      {2, 16, "[ERROR] pic.tga is not 24bit!\n"},
+      {10, 24, not_rgb}, {10, 16, not_rgb},    {1, 8, not_rgb},
+      {2, 32, not_24_bit}, {2, 16, not_24_bit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.image_type) + "/" + std::to_string(c.depth));
@@ -284,7 +264,7 @@ TEST(PixdexInput, HeaderChecksRunInOrderAndEachStopsTheRun) {
     dir.Write("pic.tga", TgaHeaderOf(4, 4, fields));
     dir.Write("pic.lmp", "earlier output");
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, kBanner + Opening("pic.tga") + kValidating + c.error);
+    EXPECT_EQ(run.out, PixdexValidating("pic.tga") + c.error);
     ExpectCleanExit(run, 1);
     EXPECT_EQ(dir.List(), Names({"pic.lmp", "pic.tga"}));
     EXPECT_EQ(dir.Read("pic.lmp"), "earlier output");
@@ -327,9 +307,8 @@ TEST(PixdexInput, ShortFilesAreReportedAsTruncated) {
     dir.Write("pic.tga", c.file);
     dir.Write("pic.lmp", "earlier output");
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, kBanner + Opening("pic.tga") + kValidating +
-                           c.lines_after_validating +
-                           "[ERROR] pic.tga is truncated!\n");
+    EXPECT_EQ(run.out, PixdexValidating("pic.tga") + c.lines_after_validating +
+                           Truncated("pic.tga"));
     ExpectCleanExit(run, 1);
     EXPECT_EQ(dir.List(), Names({"pic.lmp", "pic.tga"}));
     EXPECT_EQ(dir.Read("pic.lmp"), "earlier output");
@@ -354,15 +333,7 @@ TEST(PixdexConvert, BuiltinPaletteTranscriptAndPictureByteOrder) {
                         Bgr(107, 107, 107)));
   const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
   EXPECT_EQ(run.out,
-            "PIXDEX V1.0 by Orlowyn\n"
-            "============================\n\n"
-            "Opening wall.tga... \n"
-            "Validating TARGA Header... \n"
-            "Texture resolution: 3 x 2\n"
-            "Reading TARGA buffer... \n"
-            "Looking for palette.lmp...  [FAIL]\n"
-            "[WARNING] Couldn't find palette.lmp! Using builtin palette.\n"
-            "Saving output to wall.lmp... \n");
+            PixdexConverted("wall.tga", 3, 2, kPaletteMissing, "wall.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("wall.lmp"),
             std::string("\x03\x00\x00\x00\x02\x00\x00\x00"  // 3 x 2
@@ -406,7 +377,8 @@ TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
     const int width = static_cast<int>(c.pixels.size() / 3);
     dir.Write("pic.tga", TgaFile(static_cast<std::uint16_t>(width), 1, c.pixels));
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, Converted("pic.tga", width, 1, kPaletteFound, "pic.lmp"));
+    EXPECT_EQ(run.out,
+              PixdexConverted("pic.tga", width, 1, kPaletteFound, "pic.lmp"));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read("pic.lmp"),
               Lmp(static_cast<std::uint32_t>(width), 1, c.indexes));
@@ -422,25 +394,24 @@ TEST(PixdexConvert, LongerPaletteFileIsFoundAndItsFirst768BytesUsed) {
   dir.Write("palette.lmp", TestPalette() + std::string(232, '\xff'));
   dir.Write("pic.tga", TgaFile(2, 1, kRed + kWhite));
   const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-  EXPECT_EQ(run.out, Converted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
+  EXPECT_EQ(run.out,
+            PixdexConverted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x04"));
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
 }
 
 TEST(PixdexConvert, ShortPaletteFileIsReportedAsTruncated) {
+  // An earlier output stays as it was.
   for (std::size_t size : {std::size_t{0}, std::size_t{767}}) {
-    SCOPED_TRACE(size);
-    ScratchDir dir;
-    const std::string palette = TestPalette().substr(0, size);
-    dir.Write("palette.lmp", palette);
-    dir.Write("pic.tga", TgaFile(1, 1, kRed));
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, UpToPixelRead("pic.tga", 1, 1) + kPaletteFound +
-                           "[ERROR] palette.lmp is truncated!\n");
-    ExpectCleanExit(run, 1);
-    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.tga"}));
-    EXPECT_EQ(dir.Read("palette.lmp"), palette);
+    const Files files = {{"palette.lmp", TestPalette().substr(0, size)},
+                         {"pic.tga", TgaFile(1, 1, kRed)},
+                         {"pic.lmp", "earlier output"}};
+    RunProgramCase({size == 0 ? "empty palette.lmp" : "767 bytes", "pixdex",
+                    {"pic.tga"}, files, {}, {},
+                    PixdexRead("pic.tga", 1, 1) + kPaletteFound +
+                        Truncated("palette.lmp"),
+                    1, files});
   }
 }
 
@@ -475,7 +446,8 @@ TEST(PixdexConvert, PaletteFileThatCannotBeReadIsTreatedAsMissing) {
     options.as_unprivileged_user = geteuid() == 0;
     const RunResult run =
         RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
-    EXPECT_EQ(run.out, Converted("pic.tga", 1, 1, kPaletteMissing, "pic.lmp"));
+    EXPECT_EQ(run.out,
+              PixdexConverted("pic.tga", 1, 1, kPaletteMissing, "pic.lmp"));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read("pic.lmp"), kWhitePixelBuiltinLmp);  // white is not 4
     EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
@@ -491,7 +463,8 @@ TEST(PixdexConvert, WidthIsReadFromBothOfItsBytes) {
   pixels += kWhite;
   dir.Write("wide.tga", TgaFile(300, 1, pixels));
   const RunResult run = RunProgram("pixdex", {"wide.tga"}, dir.path());
-  EXPECT_EQ(run.out, Converted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"));
+  EXPECT_EQ(run.out,
+            PixdexConverted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("wide.lmp"),
             std::string("\x2c\x01\x00\x00\x01\x00\x00\x00", 8) +
@@ -515,8 +488,8 @@ TEST(PixdexConvert, PicturesWithoutPixelsGiveJustTheHeader) {
     ScratchDir dir;
     dir.Write("none.tga", TgaFile(c.width, c.height, ""));
     const RunResult run = RunProgram("pixdex", {"none.tga"}, dir.path());
-    EXPECT_EQ(run.out, Converted("none.tga", c.width, c.height,
-                                 kPaletteMissing, "none.lmp"));
+    EXPECT_EQ(run.out, PixdexConverted("none.tga", c.width, c.height,
+                                       kPaletteMissing, "none.lmp"));
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read("none.lmp"), c.lmp);
     EXPECT_EQ(dir.List(), Names({"none.lmp", "none.tga"}));
@@ -555,14 +528,9 @@ TEST(PixdexPixelBlock, StartsAfterTheImageIdAndTheColourMap) {
     fields.color_map_length = static_cast<std::uint16_t>(c.map_length);
     fields.color_map_entry_size = static_cast<std::uint8_t>(c.map_entry_bits);
     fields.color_map = std::string(static_cast<std::size_t>(c.map_bytes), '\xff');
-    ScratchDir dir;
-    dir.Write("palette.lmp", TestPalette());
-    dir.Write("pic.tga", TgaFile(2, 1, kRed + kGreen, fields));
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, Converted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
-    ExpectCleanExit(run, 0);
-    EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x02"));
-    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
+    ExpectConvertedWithTestPalette(c.what,
+                                   TgaFile(2, 1, kRed + kGreen, fields), 2, 1,
+                                   Lmp(2, 1, "\x01\x02"));
   }
 }
 
@@ -589,17 +557,12 @@ TEST(PixdexPixelBlock, DescriptorOrientationBitsComeOutUpright) {
       {0x28, top_ltr + bottom_ltr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.descriptor);
     TgaFields fields;
     fields.descriptor = static_cast<std::uint8_t>(c.descriptor);
-    ScratchDir dir;
-    dir.Write("palette.lmp", TestPalette());
-    dir.Write("pic.tga", TgaFile(3, 2, c.stored, fields));
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, Converted("pic.tga", 3, 2, kPaletteFound, "pic.lmp"));
-    ExpectCleanExit(run, 0);
-    EXPECT_EQ(dir.Read("pic.lmp"), Lmp(3, 2, "\x01\x02\x03\x04\x05\x06"));
-    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
+    ExpectConvertedWithTestPalette(
+        "descriptor " + std::to_string(c.descriptor),
+        TgaFile(3, 2, c.stored, fields), 3, 2,
+        Lmp(3, 2, "\x01\x02\x03\x04\x05\x06"));
   }
 }
 
@@ -643,10 +606,9 @@ TEST(PixdexOwnInput, OutputThatWouldReplaceAnInputIsRefused) {
     c.make(dir);
     const std::vector<std::string> before = dir.List();
     const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
-    EXPECT_EQ(run.out, UpToPixelRead(c.input, 1, 1) +
+    EXPECT_EQ(run.out, PixdexRead(c.input, 1, 1) +
                            (c.palette ? kPaletteFound : kPaletteMissing) +
-                           "[ERROR] Output " + c.output +
-                           " would overwrite an input!\n");
+                           transcript::WouldOverwriteAnInput(c.output));
     ExpectCleanExit(run, 1);
     EXPECT_EQ(dir.List(), before);
     EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
@@ -663,7 +625,8 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
   dir.Write("palette.tga", WhitePixelTga());
   const RunResult run = RunProgram("pixdex", {"palette.tga"}, dir.path());
   EXPECT_EQ(run.out,
-            Converted("palette.tga", 1, 1, kPaletteMissing, "palette.lmp"));
+            PixdexConverted("palette.tga", 1, 1, kPaletteMissing,
+                            "palette.lmp"));
   ExpectCleanExit(run, 0);
   EXPECT_EQ(dir.Read("palette.lmp"), kWhitePixelBuiltinLmp);
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "palette.tga"}));
@@ -674,8 +637,8 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
   nested.Write("sub/palette.tga", WhitePixelTga());
   const RunResult sub_run =
       RunProgram("pixdex", {"sub/palette.tga"}, nested.path());
-  EXPECT_EQ(sub_run.out, Converted("sub/palette.tga", 1, 1, kPaletteFound,
-                                   "sub/palette.lmp"));
+  EXPECT_EQ(sub_run.out, PixdexConverted("sub/palette.tga", 1, 1,
+                                         kPaletteFound, "sub/palette.lmp"));
   ExpectCleanExit(sub_run, 0);
   EXPECT_EQ(nested.Read("sub/palette.lmp"), Lmp(1, 1, "\x04"));
   EXPECT_EQ(nested.Read("palette.lmp"), TestPalette());
@@ -685,34 +648,6 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
 
 // ---------------------------------------------------------------------------
 // Writing the output into place.
-
-TEST(PixdexOutput, EarlierOutputIsReplacedWhole) {
-  // The earlier file is longer than the new one: nothing of it may remain.
-  ScratchDir dir;
-  dir.Write("wall.tga", WhitePixelTga());
-  dir.Write("wall.lmp", std::string(100, 'x'));
-  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
-  EXPECT_EQ(run.out, Converted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"));
-  ExpectCleanExit(run, 0);
-  EXPECT_EQ(dir.Read("wall.lmp"), kWhitePixelBuiltinLmp);
-  EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
-}
-
-TEST(PixdexOutput, FailedReplaceLeavesWhatWasThereAndNoTemporaryFile) {
-  // A directory with contents stands at the output path: the finished file
-  // cannot be put in its place.
-  ScratchDir dir;
-  dir.Write("wall.tga", WhitePixelTga());
-  dir.MakeDirectory("wall.lmp");
-  dir.Write("wall.lmp/keep", "kept");
-  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
-  EXPECT_EQ(run.out, Converted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp") +
-                         "[ERROR] Cannot write wall.lmp!\n");
-  ExpectCleanExit(run, 1);
-  EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
-  EXPECT_EQ(dir.List("wall.lmp"), Names({"keep"}));
-  EXPECT_EQ(dir.Read("wall.lmp/keep"), "kept");
-}
 
 TEST(PixdexOutput, NewFileGetsTheModeOfAPlainCreate) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's permissions";

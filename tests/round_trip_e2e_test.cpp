@@ -7,10 +7,9 @@
 
 #include "tests/file_bytes.h"
 #include "tests/program_runner.h"
+#include "tests/transcripts.h"
 
 namespace {
-
-const std::string kSeparator = "============================\n\n";
 
 // Entries 0 to 254: red i, green (37i + 11) mod 256, blue 255 - i. Red
 // alone tells them apart. Entry 255 is entry 77, (77, 44, 178), with one
@@ -30,34 +29,17 @@ std::string PaletteBytes() {
   return bytes;
 }
 
-// The whole transcript of a successful swatchgrab run on `path`.
-std::string SwatchgrabTranscript(const std::string& path) {
-  return "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator + "Opening " + path +
-         "... \n"
-         "Validating TARGA Header... \n"
-         "Reading TARGA buffer... \n"
-         "Flipping buffer and sorting BGR > RGB... \n"
-         "Saving output to palette.lmp... \n";
-}
-
 TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
   ScratchDir dir;
   dir.Write("colours.lmp", PaletteBytes());
 
   const RunResult drawn = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
-  EXPECT_EQ(drawn.out,
-            "SWATCHDRAW V1.1 by Orlowyn\n" + kSeparator +
-                "Opening colours.lmp... \n"
-                "Reading palette buffer...\n"
-                "Writing the header...\n"
-                "Flipping buffer and sorting RGB > BGR... \n"
-                "Saving output to output.tga... \n"
-                "Done. Palette conversion complete.\n");
+  EXPECT_EQ(drawn.out, transcript::SwatchdrawDrawn("colours.lmp"));
   EXPECT_EQ(drawn.err, "");
   EXPECT_EQ(drawn.exit_status, 0);
 
   const RunResult grabbed = RunProgram("swatchgrab", {"output.tga"}, dir.path());
-  EXPECT_EQ(grabbed.out, SwatchgrabTranscript("output.tga"));
+  EXPECT_EQ(grabbed.out, transcript::SwatchgrabGrabbed("output.tga"));
   EXPECT_EQ(grabbed.err, "");
   EXPECT_EQ(grabbed.exit_status, 0);
 
@@ -85,20 +67,15 @@ TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
   dir.Write("strip.tga", TgaFile(256, 1, strip_pixels));
 
   const RunResult grabbed = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(grabbed.out, SwatchgrabTranscript("swatch.tga"));
+  EXPECT_EQ(grabbed.out, transcript::SwatchgrabGrabbed("swatch.tga"));
   EXPECT_EQ(grabbed.err, "");
   EXPECT_EQ(grabbed.exit_status, 0);
 
   const RunResult indexed = RunProgram("pixdex", {"strip.tga"}, dir.path());
   EXPECT_EQ(indexed.out,
-            "PIXDEX V1.0 by Orlowyn\n" + kSeparator +
-                "Opening strip.tga... \n"
-                "Validating TARGA Header... \n"
-                "Texture resolution: 256 x 1\n"
-                "Reading TARGA buffer... \n"
-                "Looking for palette.lmp...  [FOUND]\n"
-                "Reading palette contents...\n"
-                "Saving output to strip.lmp... \n");
+            transcript::PixdexConverted("strip.tga", 256, 1,
+                                        transcript::kPaletteFound,
+                                        "strip.lmp"));
   EXPECT_EQ(indexed.err, "");
   EXPECT_EQ(indexed.exit_status, 0);
 

@@ -1,10 +1,6 @@
 // swatchdraw run from end to end: a palette file in, the 16 x 16 chart
 // "output.tga" out, with the whole transcript, the exit status and every
 // file of the working directory checked afterwards.
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -12,13 +8,10 @@
 
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
+#include "tests/transcripts.h"
 
 namespace {
-
-const std::string kBanner =
-    "SWATCHDRAW V1.1 by Orlowyn\n"
-    "============================\n\n";
 
 // What stands in "output.tga" before a run; a failed run must leave it.
 const std::string kEarlierChart(786, '\x5A');
@@ -52,21 +45,8 @@ std::string ExpectedChart(const std::string& palette) {
   return chart;
 }
 
-std::string Opened(const std::string& path) {
-  return "Opening " + path + "... \nReading palette buffer...\n";
-}
-
-std::string Drawn(const std::string& path) {
-  return kBanner + Opened(path) +
-         "Writing the header...\n"
-         "Flipping buffer and sorting RGB > BGR... \n";
-}
-
-std::string Success(const std::string& path) {
-  return Drawn(path) +
-         "Saving output to output.tga... \n"
-         "Done. Palette conversion complete.\n";
-}
+using transcript::SwatchdrawDrawn;
+using transcript::SwatchdrawRead;
 
 TEST(Swatchdraw, RedFirstEntryAndBlueLastEntryLandAtTheChartsCorners) {
   std::string palette(768, '\0');
@@ -82,7 +62,7 @@ TEST(Swatchdraw, RedFirstEntryAndBlueLastEntryLandAtTheChartsCorners) {
   ScratchDir dir;
   dir.Write("corners.lmp", palette);
   const RunResult run = RunProgram("swatchdraw", {"corners.lmp"}, dir.path());
-  EXPECT_EQ(run.out, Success("corners.lmp"));
+  EXPECT_EQ(run.out, SwatchdrawDrawn("corners.lmp"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
   ExpectDirectoryHolds(dir, {{"corners.lmp", palette}, {"output.tga", chart}});
@@ -105,19 +85,14 @@ TEST(Swatchdraw, AnyPaletteFileIsDrawnFromItsFirst768Bytes) {
       {"only the first argument used", "colours.lmp", "", {"output.tga"}},
   };
   for (const DrawCase& c : cases) {
-    SCOPED_TRACE(c.label);
     const std::string input = TestPalette() + c.after_palette;
-    ScratchDir dir;
-    WriteFiles(dir, {{c.input, input}, {"output.tga", kEarlierChart}});
     std::vector<std::string> args = {c.input};
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
-
-    const RunResult run = RunProgram("swatchdraw", args, dir.path());
-    EXPECT_EQ(run.out, Success(c.input));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
-    ExpectDirectoryHolds(
-        dir, {{c.input, input}, {"output.tga", ExpectedChart(TestPalette())}});
+    RunProgramCase({c.label, "swatchdraw", args,
+                    {{c.input, input}, {"output.tga", kEarlierChart}}, {}, {},
+                    SwatchdrawDrawn(c.input), 0,
+                    {{c.input, input},
+                     {"output.tga", ExpectedChart(TestPalette())}}});
   }
 }
 
@@ -125,84 +100,34 @@ struct RefusalCase {
   const char* label;
   std::vector<std::string> args;
   Files files;  // "output.tga" holds kEarlierChart unless given here
-  std::string transcript;  // after the banner
+  std::string transcript;  // the whole of standard output
 };
 
 TEST(Swatchdraw, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
   const std::string palette = TestPalette();
-  const std::string own_input =
-      "Writing the header...\n"
-      "Flipping buffer and sorting RGB > BGR... \n"
-      "[ERROR] Output output.tga would overwrite an input!\n";
+  const std::string truncated =
+      SwatchdrawRead("colours.lmp") + transcript::Truncated("colours.lmp");
+  const auto own_input = [](const std::string& path) {
+    return SwatchdrawRead(path) + transcript::kSwatchdrawDrawing +
+           transcript::WouldOverwriteAnInput("output.tga");
+  };
   const std::vector<RefusalCase> cases = {
-      {"no argument", {}, {},
-       "[ERROR] No .LMP file specified.\n\nUsage: swatchdraw input.lmp"},
+      {"no argument", {}, {}, transcript::kSwatchdrawUsage},
       {"missing input", {"missing.lmp"}, {},
-       "Opening missing.lmp... [FAIL]\n[ERROR] Cannot find missing.lmp!\n"},
-      {"empty file", {"colours.lmp"}, {{"colours.lmp", ""}},
-       Opened("colours.lmp") + "[ERROR] colours.lmp is truncated!\n"},
+       transcript::kSwatchdrawBanner + transcript::NotFound("missing.lmp")},
+      {"empty file", {"colours.lmp"}, {{"colours.lmp", ""}}, truncated},
       {"one byte short", {"colours.lmp"},
-       {{"colours.lmp", palette.substr(0, 767)}},
-       Opened("colours.lmp") + "[ERROR] colours.lmp is truncated!\n"},
+       {{"colours.lmp", palette.substr(0, 767)}}, truncated},
       {"own output as input", {"output.tga"}, {{"output.tga", palette}},
-       Opened("output.tga") + own_input},
+       own_input("output.tga")},
       {"own output by another path", {"./output.tga"},
-       {{"output.tga", ExpectedChart(palette)}},
-       Opened("./output.tga") + own_input},
+       {{"output.tga", ExpectedChart(palette)}}, own_input("./output.tga")},
   };
   for (const RefusalCase& c : cases) {
-    SCOPED_TRACE(c.label);
     Files files = c.files;
     files.emplace("output.tga", kEarlierChart);
-    ScratchDir dir;
-    WriteFiles(dir, files);
-
-    const RunResult run = RunProgram("swatchdraw", c.args, dir.path());
-    EXPECT_EQ(run.out, kBanner + c.transcript);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    ExpectDirectoryHolds(dir, files);
-  }
-}
-
-TEST(Swatchdraw, AnOutputThatCannotBeWrittenIsReportedWithoutTheDoneLine) {
-  ScratchDir dir;
-  dir.Write("colours.lmp", TestPalette());
-  dir.MakeDirectory("output.tga");
-
-  const RunResult run = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
-  EXPECT_EQ(run.out, Drawn("colours.lmp") +
-                         "Saving output to output.tga... \n"
-                         "[ERROR] Cannot write output.tga!\n");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"colours.lmp", "output.tga"}));
-  EXPECT_TRUE(dir.List("output.tga").empty());
-  EXPECT_EQ(dir.Read("colours.lmp"), TestPalette());
-}
-
-TEST(Swatchdraw, AnEarlierChartIsReplacedByANewFileNotOverwritten) {
-  ScratchDir dir;
-  dir.Write("colours.lmp", TestPalette());
-  dir.Write("output.tga", kEarlierChart);
-  ASSERT_EQ(chmod(dir.PathOf("output.tga").c_str(), 0600), 0);
-  ASSERT_EQ(link(dir.PathOf("output.tga").c_str(),
-                 dir.PathOf("kept.tga").c_str()),
-            0);
-
-  const RunResult run = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
-  EXPECT_EQ(run.out, Success("colours.lmp"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
-  ExpectDirectoryHolds(dir, {{"colours.lmp", TestPalette()},
-                             {"output.tga", ExpectedChart(TestPalette())},
-                             {"kept.tga", kEarlierChart}});
-  if (ProgramsRunNatively()) {
-    const mode_t umask_now = umask(0);
-    umask(umask_now);
-    struct stat status;
-    ASSERT_EQ(stat(dir.PathOf("output.tga").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666 & ~umask_now);
+    RunProgramCase(
+        {c.label, "swatchdraw", c.args, files, {}, {}, c.transcript, 1, files});
   }
 }
 

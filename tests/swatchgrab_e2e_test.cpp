@@ -1,10 +1,6 @@
 // swatchgrab run from end to end: a 16 x 16 swatch in, "palette.lmp" out,
 // with the whole transcript, the exit status and every file of the working
 // directory checked afterwards.
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -12,13 +8,10 @@
 
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
+#include "tests/transcripts.h"
 
 namespace {
-
-const std::string kBanner =
-    "SWATCHGRAB V1.0 by Orlowyn\n"
-    "============================\n\n";
 
 // What stands in "palette.lmp" before a run; a failed run must leave it.
 const std::string kEarlierPalette(768, '\x5A');
@@ -51,16 +44,9 @@ std::string SwatchPixels(bool top_row_first = false,
   return pixels;
 }
 
-std::string Opened(const std::string& path) {
-  return "Opening " + path + "... \nValidating TARGA Header... \n";
-}
-
-std::string Success(const std::string& path) {
-  return kBanner + Opened(path) +
-         "Reading TARGA buffer... \n"
-         "Flipping buffer and sorting BGR > RGB... \n"
-         "Saving output to palette.lmp... \n";
-}
+using transcript::SwatchgrabGrabbed;
+using transcript::SwatchgrabValidating;
+using transcript::Truncated;
 
 TEST(Swatchgrab, TopLeftRedAndBottomRightBlueBecomeTheFirstAndLastEntries) {
   // Stored bottom row first: the bottom-right pixel is the 16th of the
@@ -76,7 +62,7 @@ TEST(Swatchgrab, TopLeftRedAndBottomRightBlueBecomeTheFirstAndLastEntries) {
   ScratchDir dir;
   dir.Write("swatch.tga", TgaFile(16, 16, pixels));
   const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(run.out, Success("swatch.tga"));
+  EXPECT_EQ(run.out, SwatchgrabGrabbed("swatch.tga"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
   ExpectDirectoryHolds(
@@ -130,21 +116,15 @@ TEST(Swatchgrab, EverySwatchLayoutGivesThePaletteInReadingOrder) {
        {"palette.lmp"}},
   };
   for (const GrabCase& c : cases) {
-    SCOPED_TRACE(c.label);
     const std::string swatch = TgaFile(
         16, 16, SwatchPixels(c.top_row_first, c.right_to_left) + c.after_pixels,
         c.fields);
-    ScratchDir dir;
-    WriteFiles(dir, {{c.input, swatch}, {"palette.lmp", kEarlierPalette}});
     std::vector<std::string> args = {c.input};
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
-
-    const RunResult run = RunProgram("swatchgrab", args, dir.path());
-    EXPECT_EQ(run.out, Success(c.input));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
-    ExpectDirectoryHolds(dir,
-                         {{c.input, swatch}, {"palette.lmp", ExpectedPalette()}});
+    RunProgramCase({c.label, "swatchgrab", args,
+                    {{c.input, swatch}, {"palette.lmp", kEarlierPalette}}, {},
+                    {}, SwatchgrabGrabbed(c.input), 0,
+                    {{c.input, swatch}, {"palette.lmp", ExpectedPalette()}}});
   }
 }
 
@@ -152,7 +132,7 @@ struct RefusalCase {
   const char* label;
   std::vector<std::string> args;
   Files files;  // "palette.lmp" holds kEarlierPalette unless given here
-  std::string transcript;  // after the banner
+  std::string transcript;  // the whole of standard output
 };
 
 TgaFields Type(std::uint8_t image_type, std::uint8_t pixel_depth = 24) {
@@ -172,115 +152,66 @@ TEST(Swatchgrab, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
   with_map.color_map_length = 2;
   with_map.color_map_entry_size = 15;
   with_map.color_map = "\x01\x02\x03\x04";
+  const std::string validating = SwatchgrabValidating("swatch.tga");
   const std::string refused_type =
-      "[ERROR] swatch.tga needs to be an uncompressed, RGB image!\n";
-  const std::string truncated = "[ERROR] swatch.tga is truncated!\n";
-  const std::string own_input =
-      "Reading TARGA buffer... \n"
-      "Flipping buffer and sorting BGR > RGB... \n"
-      "[ERROR] Output palette.lmp would overwrite an input!\n";
+      validating + transcript::NotUncompressedRgb("swatch.tga");
+  const std::string truncated = validating + Truncated("swatch.tga");
+  const std::string width_not_16 =
+      validating + transcript::WidthNot16("swatch.tga");
+  const std::string height_not_16 =
+      validating + transcript::HeightNot16("swatch.tga");
+  const auto own_input = [](const std::string& path) {
+    return transcript::SwatchgrabRead(path) + transcript::kSwatchgrabFlipping +
+           transcript::WouldOverwriteAnInput("palette.lmp");
+  };
 
   const std::vector<RefusalCase> cases = {
-      {"no argument", {}, {},
-       "[ERROR] No .TGA file specified.\n\nUsage: swatchgrab input.tga"},
+      {"no argument", {}, {}, transcript::kSwatchgrabUsage},
       {"missing input", {"missing.tga"}, {},
-       "Opening missing.tga... [FAIL]\n[ERROR] Cannot find missing.tga!\n"},
-      {"empty file", {"swatch.tga"}, {{"swatch.tga", ""}},
-       Opened("swatch.tga") + truncated},
+       transcript::kSwatchgrabBanner + transcript::NotFound("missing.tga")},
+      {"empty file", {"swatch.tga"}, {{"swatch.tga", ""}}, truncated},
       {"17 bytes of header", {"swatch.tga"},
-       {{"swatch.tga", swatch.substr(0, 17)}}, Opened("swatch.tga") + truncated},
+       {{"swatch.tga", swatch.substr(0, 17)}}, truncated},
       {"run-length encoded", {"swatch.tga"},
-       {{"swatch.tga", TgaFile(16, 16, pixels, Type(10))}},
-       Opened("swatch.tga") + refused_type},
+       {{"swatch.tga", TgaFile(16, 16, pixels, Type(10))}}, refused_type},
       {"colour-mapped", {"swatch.tga"},
        {{"swatch.tga", TgaFile(16, 16, std::string(256, '\x01'), Type(1, 8))}},
-       Opened("swatch.tga") + refused_type},
+       refused_type},
       {"type checked before depth and size", {"swatch.tga"},
-       {{"swatch.tga", TgaFile(17, 17, pixels, Type(10, 32))}},
-       Opened("swatch.tga") + refused_type},
+       {{"swatch.tga", TgaFile(17, 17, pixels, Type(10, 32))}}, refused_type},
       {"depth checked before size", {"swatch.tga"},
        {{"swatch.tga", TgaFile(17, 17, pixels, Type(2, 32))}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga is not 24bit!\n"},
+       validating + transcript::Not24Bit("swatch.tga")},
       {"width checked before height", {"swatch.tga"},
-       {{"swatch.tga", TgaFile(17, 17, pixels)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga width is not 16!\n"},
+       {{"swatch.tga", TgaFile(17, 17, pixels)}}, width_not_16},
       {"width 272, whose low byte is 16", {"swatch.tga"},
-       {{"swatch.tga", TgaFile(272, 16, pixels)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga width is not 16!\n"},
+       {{"swatch.tga", TgaFile(272, 16, pixels)}}, width_not_16},
       {"height 17", {"swatch.tga"}, {{"swatch.tga", TgaFile(16, 17, pixels)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga height is not 16!\n"},
+       height_not_16},
       {"height 272", {"swatch.tga"}, {{"swatch.tga", TgaFile(16, 272, pixels)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga height is not 16!\n"},
+       height_not_16},
       {"size checked before the file's length", {"swatch.tga"},
-       {{"swatch.tga", TgaHeaderOf(17, 16)}},
-       Opened("swatch.tga") + "[ERROR] swatch.tga width is not 16!\n"},
+       {{"swatch.tga", TgaHeaderOf(17, 16)}}, width_not_16},
       {"pixels one byte short", {"swatch.tga"},
-       {{"swatch.tga", swatch.substr(0, 785)}}, Opened("swatch.tga") + truncated},
+       {{"swatch.tga", swatch.substr(0, 785)}}, truncated},
       {"pixels short by the image ID", {"swatch.tga"},
        {{"swatch.tga", TgaFile(16, 16, pixels.substr(0, 766), with_id)}},
-       Opened("swatch.tga") + truncated},
+       truncated},
       // 789 bytes: enough if the colour map were left out (786) or its
       // 15-bit entries taken as 1 byte (788), one short of 18 + 4 + 768.
       {"pixels short by the colour map", {"swatch.tga"},
        {{"swatch.tga", TgaFile(16, 16, pixels.substr(0, 767), with_map)}},
-       Opened("swatch.tga") + truncated},
+       truncated},
       {"own output as input", {"palette.lmp"}, {{"palette.lmp", swatch}},
-       Opened("palette.lmp") + own_input},
+       own_input("palette.lmp")},
       {"own output by another path", {"./palette.lmp"},
-       {{"palette.lmp", swatch}}, Opened("./palette.lmp") + own_input},
+       {{"palette.lmp", swatch}}, own_input("./palette.lmp")},
   };
   for (const RefusalCase& c : cases) {
-    SCOPED_TRACE(c.label);
     Files files = c.files;
     files.emplace("palette.lmp", kEarlierPalette);
-    ScratchDir dir;
-    WriteFiles(dir, files);
-
-    const RunResult run = RunProgram("swatchgrab", c.args, dir.path());
-    EXPECT_EQ(run.out, kBanner + c.transcript);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 1);
-    ExpectDirectoryHolds(dir, files);
-  }
-}
-
-TEST(Swatchgrab, AnOutputThatCannotBeWrittenIsReportedAndNothingIsLeft) {
-  ScratchDir dir;
-  const std::string swatch = TgaFile(16, 16, SwatchPixels());
-  dir.Write("swatch.tga", swatch);
-  dir.MakeDirectory("palette.lmp");
-
-  const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(run.out, Success("swatch.tga") + "[ERROR] Cannot write palette.lmp!\n");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"palette.lmp", "swatch.tga"}));
-  EXPECT_TRUE(dir.List("palette.lmp").empty());
-  EXPECT_EQ(dir.Read("swatch.tga"), swatch);
-}
-
-TEST(Swatchgrab, AnEarlierPaletteIsReplacedByANewFileNotOverwritten) {
-  ScratchDir dir;
-  dir.Write("swatch.tga", TgaFile(16, 16, SwatchPixels()));
-  dir.Write("palette.lmp", kEarlierPalette);
-  ASSERT_EQ(chmod(dir.PathOf("palette.lmp").c_str(), 0600), 0);
-  ASSERT_EQ(link(dir.PathOf("palette.lmp").c_str(),
-                 dir.PathOf("kept.lmp").c_str()),
-            0);
-
-  const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(run.out, Success("swatch.tga"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
-  ExpectDirectoryHolds(dir, {{"swatch.tga", TgaFile(16, 16, SwatchPixels())},
-                             {"palette.lmp", ExpectedPalette()},
-                             {"kept.lmp", kEarlierPalette}});
-  if (ProgramsRunNatively()) {
-    const mode_t umask_now = umask(0);
-    umask(umask_now);
-    struct stat status;
-    ASSERT_EQ(stat(dir.PathOf("palette.lmp").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666 & ~umask_now);
+    RunProgramCase(
+        {c.label, "swatchgrab", c.args, files, {}, {}, c.transcript, 1, files});
   }
 }
 

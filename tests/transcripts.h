@@ -18,6 +18,22 @@ inline const std::string kSwatchdrawBanner =
 inline const std::string kPixdrawBanner =
     "PIXDRAW V1.0 by Orlowyn\n" + kSeparator;
 
+// The whole transcript of a run without an argument. swatchgrab and
+// swatchdraw end theirs without a line end.
+inline const std::string kPixdexUsage = kPixdexBanner +
+                                        "[ERROR] No .TGA file specified.\n\n"
+                                        "Usage: pixdex input.tga\n\n";
+inline const std::string kSwatchgrabUsage =
+    kSwatchgrabBanner +
+    "[ERROR] No .TGA file specified.\n\nUsage: swatchgrab input.tga";
+inline const std::string kSwatchdrawUsage =
+    kSwatchdrawBanner +
+    "[ERROR] No .LMP file specified.\n\nUsage: swatchdraw input.lmp";
+
+// pixdex refuses a name of fewer than five characters before opening it.
+inline const std::string kPixdexNameTooShort =
+    kPixdexBanner + "[ERROR] Input file name is too short.\n\n";
+
 // "Opening <path>... ", left open for the outcome.
 inline std::string Opening(const std::string& path) {
   return "Opening " + path + "... ";
@@ -29,6 +45,23 @@ inline std::string NotFound(const std::string& path) {
 
 inline const std::string kValidating = "\nValidating TARGA Header... \n";
 inline const std::string kReadingPixels = "Reading TARGA buffer... \n";
+
+// The header checks, in the order the programs make them.
+inline std::string NotUncompressedRgb(const std::string& path) {
+  return "[ERROR] " + path + " needs to be an uncompressed, RGB image!\n";
+}
+
+inline std::string Not24Bit(const std::string& path) {
+  return "[ERROR] " + path + " is not 24bit!\n";
+}
+
+inline std::string WidthNot16(const std::string& path) {
+  return "[ERROR] " + path + " width is not 16!\n";
+}
+
+inline std::string HeightNot16(const std::string& path) {
+  return "[ERROR] " + path + " height is not 16!\n";
+}
 
 inline std::string Resolution(int width, int height) {
   return "Texture resolution: " + std::to_string(width) + " x " +
@@ -60,10 +93,14 @@ inline std::string WouldOverwriteAnInput(const std::string& path) {
   return "[ERROR] Output " + path + " would overwrite an input!\n";
 }
 
+// pixdex up to and including the validation line.
+inline std::string PixdexValidating(const std::string& path) {
+  return kPixdexBanner + Opening(path) + kValidating;
+}
+
 // pixdex up to and including the pixel read.
 inline std::string PixdexRead(const std::string& path, int width, int height) {
-  return kPixdexBanner + Opening(path) + kValidating +
-         Resolution(width, height) + kReadingPixels;
+  return PixdexValidating(path) + Resolution(width, height) + kReadingPixels;
 }
 
 // The whole transcript of a successful pixdex run.
@@ -73,15 +110,22 @@ inline std::string PixdexConverted(const std::string& input, int width,
   return PixdexRead(input, width, height) + palette_lines + Saving(output);
 }
 
+// swatchgrab up to and including the validation line.
+inline std::string SwatchgrabValidating(const std::string& path) {
+  return kSwatchgrabBanner + Opening(path) + kValidating;
+}
+
 // swatchgrab up to and including the pixel read.
 inline std::string SwatchgrabRead(const std::string& path) {
-  return kSwatchgrabBanner + Opening(path) + kValidating + kReadingPixels;
+  return SwatchgrabValidating(path) + kReadingPixels;
 }
+
+inline const std::string kSwatchgrabFlipping =
+    "Flipping buffer and sorting BGR > RGB... \n";
 
 // The whole transcript of a successful swatchgrab run.
 inline std::string SwatchgrabGrabbed(const std::string& path) {
-  return SwatchgrabRead(path) + "Flipping buffer and sorting BGR > RGB... \n" +
-         Saving("palette.lmp");
+  return SwatchgrabRead(path) + kSwatchgrabFlipping + Saving("palette.lmp");
 }
 
 // swatchdraw up to and including the palette read.
@@ -89,12 +133,13 @@ inline std::string SwatchdrawRead(const std::string& path) {
   return kSwatchdrawBanner + Opening(path) + "\nReading palette buffer...\n";
 }
 
+inline const std::string kSwatchdrawDrawing =
+    "Writing the header...\n"
+    "Flipping buffer and sorting RGB > BGR... \n";
+
 // swatchdraw up to and including "Saving output to output.tga".
 inline std::string SwatchdrawSaving(const std::string& path) {
-  return SwatchdrawRead(path) +
-         "Writing the header...\n"
-         "Flipping buffer and sorting RGB > BGR... \n" +
-         Saving("output.tga");
+  return SwatchdrawRead(path) + kSwatchdrawDrawing + Saving("output.tga");
 }
 
 inline const std::string kSwatchdrawDone = "Done. Palette conversion complete.\n";

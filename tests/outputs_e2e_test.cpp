@@ -1,0 +1,155 @@
+// How each of the three programs puts its output in place: an earlier
+// output is replaced whole by a new file, and an output that cannot be put
+// in place is reported with every file left as it was and no temporary file
+// left behind. One table for all three programs; each row runs one program
+// and compares its whole transcript, its exit status and every file of the
+// directory afterwards.
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/file_bytes.h"
+#include "tests/program_case.h"
+#include "tests/transcripts.h"
+
+namespace {
+
+using transcript::CannotWrite;
+using transcript::kPaletteMissing;
+using transcript::PixdexConverted;
+using transcript::SwatchdrawDrawn;
+using transcript::SwatchdrawSaving;
+using transcript::SwatchgrabGrabbed;
+
+// A 1 x 1 white picture: index 254 in the built-in palette, where white
+// stands at 254 and nowhere else.
+const std::string kWhitePicture = TgaFile(1, 1, Bgr(255, 255, 255));
+const std::string kWhiteBuiltinLmp = Lmp(1, 1, "\xFE");
+
+const std::string kPalette = DistinctPaletteFile();
+const std::string kSwatch = DistinctPaletteSwatchTga();
+
+// Earlier outputs, each other bytes than the run makes.
+const std::string kEarlierLmp(100, 'x');  // longer than the new picture
+const std::string kEarlierPalette(768, '\x5A');
+const std::string kEarlierChart(786, '\x5A');
+
+struct ReplaceCase {
+  ProgramCase run;
+  // The earlier output: made readable by its owner alone and given a second
+  // name, `kept`, before the run. A new file takes its name; the old one
+  // stays under `kept` with its bytes, and the new file has the mode of a
+  // plain create.
+  const char* output;
+  const char* kept;
+};
+
+TEST(EveryProgram, ReplacesAnEarlierOutputWhole) {
+  const ReplaceCase cases[] = {
+      {{"pixdex, an earlier picture longer than the new one", "pixdex",
+        {"wall.tga"},
+        {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}}, {}, {},
+        PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"), 0,
+        {{"wall.tga", kWhitePicture},
+         {"wall.lmp", kWhiteBuiltinLmp},
+         {"kept.lmp", kEarlierLmp}}},
+       "wall.lmp", "kept.lmp"},
+      {{"swatchgrab, an earlier palette", "swatchgrab", {"swatch.tga"},
+        {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}}, {}, {},
+        SwatchgrabGrabbed("swatch.tga"), 0,
+        {{"swatch.tga", kSwatch},
+         {"palette.lmp", kPalette},
+         {"kept.lmp", kEarlierPalette}}},
+       "palette.lmp", "kept.lmp"},
+      // An earlier "palette.lmp" of any length gives way to exactly 768
+      // bytes. 232 bytes of white after the palette: read from anywhere but
+      // the start, the entries would not be the palette's.
+      {{"swatchgrab, an earlier palette of 1000 bytes", "swatchgrab",
+        {"swatch.tga"},
+        {{"swatch.tga", kSwatch},
+         {"palette.lmp", kPalette + std::string(232, '\xFF')}},
+        {}, {}, SwatchgrabGrabbed("swatch.tga"), 0,
+        {{"swatch.tga", kSwatch},
+         {"palette.lmp", kPalette},
+         {"kept.lmp", kPalette + std::string(232, '\xFF')}}},
+       "palette.lmp", "kept.lmp"},
+      {{"swatchgrab, an earlier palette one byte short", "swatchgrab",
+        {"swatch.tga"},
+        {{"swatch.tga", kSwatch}, {"palette.lmp", kPalette.substr(0, 767)}},
+        {}, {}, SwatchgrabGrabbed("swatch.tga"), 0,
+        {{"swatch.tga", kSwatch},
+         {"palette.lmp", kPalette},
+         {"kept.lmp", kPalette.substr(0, 767)}}},
+       "palette.lmp", "kept.lmp"},
+      {{"swatchdraw, an earlier chart", "swatchdraw", {"colours.lmp"},
+        {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}}, {}, {},
+        SwatchdrawDrawn("colours.lmp"), 0,
+        {{"colours.lmp", kPalette},
+         {"output.tga", kSwatch},
+         {"kept.tga", kEarlierChart}}},
+       "output.tga", "kept.tga"},
+  };
+  const mode_t umask_now = umask(0);
+  umask(umask_now);
+  for (const ReplaceCase& c : cases) {
+    RunProgramCase(
+        c.run,
+        [&c](const ScratchDir& dir) {
+          ASSERT_EQ(chmod(dir.PathOf(c.output).c_str(), 0600), 0);
+          ASSERT_EQ(
+              link(dir.PathOf(c.output).c_str(), dir.PathOf(c.kept).c_str()),
+              0);
+        },
+        [&c, umask_now](const ScratchDir& dir) {
+          if (!ProgramsRunNatively()) return;  // the host's permissions
+          struct stat status;
+          ASSERT_EQ(stat(dir.PathOf(c.output).c_str(), &status), 0);
+          EXPECT_EQ(status.st_mode & 07777, 0666 & ~umask_now);
+        });
+  }
+}
+
+TEST(EveryProgram, ReportsAnOutputThatCannotBeWrittenAndChangesNothing) {
+  // A directory stands at the output path, empty or not: the finished file
+  // cannot be put in its place.
+  const Files pixdex = {{"wall.tga", kWhitePicture}};
+  const Files pixdex_keep = {{"wall.tga", kWhitePicture},
+                             {"wall.lmp/keep", "kept"}};
+  const std::string pixdex_transcript =
+      PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp") +
+      CannotWrite("wall.lmp");
+  const Files swatchgrab = {{"swatch.tga", kSwatch}};
+  const Files swatchgrab_keep = {{"swatch.tga", kSwatch},
+                                 {"palette.lmp/keep", "kept"}};
+  const std::string swatchgrab_transcript =
+      SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp");
+  const Files swatchdraw = {{"colours.lmp", kPalette}};
+  const Files swatchdraw_keep = {{"colours.lmp", kPalette},
+                                 {"output.tga/keep", "kept"}};
+  // Without the line that says the conversion is done.
+  const std::string swatchdraw_transcript =
+      SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga");
+  const ProgramCase cases[] = {
+      {"pixdex, a directory holding a file", "pixdex", {"wall.tga"},
+       pixdex_keep, {}, {}, pixdex_transcript, 1, pixdex_keep},
+      {"pixdex, an empty directory", "pixdex", {"wall.tga"}, pixdex,
+       {"wall.lmp"}, {}, pixdex_transcript, 1, pixdex},
+      {"swatchgrab, a directory holding a file", "swatchgrab", {"swatch.tga"},
+       swatchgrab_keep, {}, {}, swatchgrab_transcript, 1, swatchgrab_keep},
+      {"swatchgrab, an empty directory", "swatchgrab", {"swatch.tga"},
+       swatchgrab, {"palette.lmp"}, {}, swatchgrab_transcript, 1, swatchgrab},
+      {"swatchdraw, a directory holding a file", "swatchdraw",
+       {"colours.lmp"}, swatchdraw_keep, {}, {}, swatchdraw_transcript, 1,
+       swatchdraw_keep},
+      {"swatchdraw, an empty directory", "swatchdraw", {"colours.lmp"},
+       swatchdraw, {"output.tga"}, {}, swatchdraw_transcript, 1, swatchdraw},
+  };
+  for (const ProgramCase& c : cases) RunProgramCase(c);
+}
+
+}  // namespace
