@@ -1,5 +1,6 @@
 # Front end to the CMake build.
-#   make                      build the three programs (and the tests)
+#   make                      build the programs into BUILD_DIR (build/pixdex/
+#                             pixdex, ...), and the tests when GoogleTest is there
 #   make demo                 build, then run pixdex on the sample picture
 #   make test                 build, then run every test with CTest
 #   make install PREFIX=dir   put the programs into dir/bin and their manual
@@ -30,6 +31,7 @@ WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
 
 .PHONY: all configure demo test install bench clean windows test-windows
+.PHONY: tests-built
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -37,7 +39,14 @@ all: configure
 configure:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
-test: all
+# The tests are built only when CMake found GoogleTest; otherwise the build
+# tree holds a note saying what to install.
+tests-built: all
+	@if [ -f $(BUILD_DIR)/tests-not-built.txt ]; then \
+	  cat $(BUILD_DIR)/tests-not-built.txt; exit 1; \
+	fi
+
+test: tests-built
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 demo: all
@@ -55,7 +64,7 @@ windows:
 	  $(WINDOWS_BUILD_DIR)/swatchgrab/swatchgrab.exe \
 	  $(WINDOWS_BUILD_DIR)/swatchdraw/swatchdraw.exe
 
-test-windows: windows all
+test-windows: windows tests-built
 	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
 
 .PHONY: test-sanitize fuzz
