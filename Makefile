@@ -9,6 +9,11 @@
 #                             swatchdraw.exe with MinGW-w64 (build-windows)
 #   make test-windows         build those and the native tests, then run the
 #                             end-to-end tests against the .exe files under Wine
+#   make deb                  the Debian package build-deb/pixdex_VERSION_ARCH.deb,
+#                             built by dpkg-buildpackage from a copy of the tree
+#   make deb-reproducible-check
+#                             make deb, then a second build in another directory
+#                             (build-deb-again), and compare the two byte for byte
 #   make bench                build and run the benchmarks
 #   make test-sanitize        build with the address and undefined-behaviour
 #                             checks (build-sanitize), then run every test
@@ -29,9 +34,11 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = tga_fuzzer palette_file_fuzzer programs_fuzzer
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
+DEB_DIR ?= build-deb
+DEB_AGAIN_DIR ?= build-deb-again
 
 .PHONY: all configure demo test install bench clean windows test-windows
-.PHONY: tests-built
+.PHONY: tests-built deb deb-reproducible-check
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -66,6 +73,13 @@ windows:
 
 test-windows: windows tests-built
 	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
+
+deb:
+	sh tools/build-deb.sh $(DEB_DIR)
+
+deb-reproducible-check: deb
+	sh tools/build-deb.sh $(DEB_AGAIN_DIR)
+	sh tools/compare-deb-builds.sh $(DEB_DIR) $(DEB_AGAIN_DIR)
 
 .PHONY: test-sanitize fuzz
 
