@@ -7,8 +7,12 @@
 #                             pages into dir/share/man/man1
 #   make windows              cross-build pixdex.exe, swatchgrab.exe and
 #                             swatchdraw.exe with MinGW-w64 (build-windows)
-#   make test-windows         build those and the native tests, then run the
-#                             end-to-end tests against the .exe files under Wine
+#   make windows-zip          those, stripped, with their manual pages as
+#                             text, README and licence, in build-windows/
+#                             pixdex-VERSION-windows-x86_64.zip
+#   make test-windows         build the zip and the native tests, then run the
+#                             end-to-end tests under Wine against the .exe files
+#                             unpacked from the zip
 #   make deb                  the Debian package build-deb/pixdex_VERSION_ARCH.deb,
 #                             built by dpkg-buildpackage from a copy of the tree
 #   make deb-reproducible-check
@@ -34,11 +38,14 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = tga_fuzzer palette_file_fuzzer programs_fuzzer
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
+# The version is set once, in the project() line of CMakeLists.txt.
+VERSION := $(shell sed -n 's/^project(pixdex_suite VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+WINDOWS_ZIP = $(WINDOWS_BUILD_DIR)/pixdex-$(VERSION)-windows-x86_64.zip
 DEB_DIR ?= build-deb
 DEB_AGAIN_DIR ?= build-deb-again
 
 .PHONY: all configure demo test install bench clean windows test-windows
-.PHONY: tests-built deb deb-reproducible-check
+.PHONY: tests-built windows-zip deb deb-reproducible-check
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -71,8 +78,18 @@ windows:
 	  $(WINDOWS_BUILD_DIR)/swatchgrab/swatchgrab.exe \
 	  $(WINDOWS_BUILD_DIR)/swatchdraw/swatchdraw.exe
 
-test-windows: windows tests-built
-	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
+windows-zip: windows
+	sh tools/make-windows-zip.sh $(WINDOWS_BUILD_DIR) $(WINDOWS_ZIP)
+
+# The programs that the tests run are those unpacked from the zip; the Wine
+# prefix stays in the build tree from one run to the next.
+test-windows: windows-zip tests-built
+	rm -rf $(WINDOWS_BUILD_DIR)/unzipped
+	unzip -q $(WINDOWS_ZIP) -d $(WINDOWS_BUILD_DIR)/unzipped
+	PIXDEX_WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD_DIR)/wineprefix \
+	  sh tools/run-e2e-under-wine.sh \
+	  $(WINDOWS_BUILD_DIR)/unzipped/pixdex-$(VERSION)-windows-x86_64 \
+	  $(BUILD_DIR) $(JOBS)
 
 deb:
 	sh tools/build-deb.sh $(DEB_DIR)
