@@ -1,6 +1,6 @@
 # Front end to the CMake build.
 #   make                      build the programs into BUILD_DIR (build/pixdex/
-#                             pixdex, ...), and the tests when GoogleTest is there
+#                             pixdex, ...), and the tests if GoogleTest is there
 #   make demo                 build, then run pixdex on the sample picture
 #   make test                 build, then run every test with CTest
 #   make install PREFIX=dir   put the programs into dir/bin and their manual
@@ -13,11 +13,12 @@
 #   make test-windows         build the zip and the native tests, then run the
 #                             end-to-end tests under Wine against the .exe files
 #                             unpacked from the zip
-#   make deb                  the Debian package build-deb/pixdex_VERSION_ARCH.deb,
-#                             built by dpkg-buildpackage from a copy of the tree
+#   make deb                  the Debian package pixdex_VERSION_ARCH.deb, built
+#                             by dpkg-buildpackage from a copy of the tree in
+#                             build-deb
 #   make deb-reproducible-check
-#                             make deb, then a second build in another directory
-#                             (build-deb-again), and compare the two byte for byte
+#                             make deb, then build the package again in another
+#                             directory (build-deb-again) and compare the two
 #   make bench                build and run the benchmarks
 #   make test-sanitize        build with the address and undefined-behaviour
 #                             checks (build-sanitize), then run every test
