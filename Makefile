@@ -1,5 +1,7 @@
 # Front end to the CMake build.
-#   make                      build the four programs (and the tests)
+#   make                      build the four programs into BUILD_DIR
+#                             (build/pixdex/pixdex, ...), and the tests if
+#                             GoogleTest is there
 #   make demo                 build, then run the programs on the sample files
 #   make test                 build, then run every test with CTest
 #   make install PREFIX=dir   put the programs into dir/bin, their manual
@@ -8,8 +10,18 @@
 #   make windows              cross-build pixdex.exe, swatchgrab.exe,
 #                             swatchdraw.exe and pixdraw.exe with MinGW-w64
 #                             (build-windows)
-#   make test-windows         build those and the native tests, then run the
-#                             end-to-end tests against the .exe files under Wine
+#   make windows-zip          those, stripped, with their manual pages as
+#                             text, the built-in palette, README and licence,
+#                             in build-windows/pixdex-VERSION-windows-x86_64.zip
+#   make test-windows         build the zip and the native tests, then run the
+#                             end-to-end tests under Wine against the .exe files
+#                             unpacked from the zip
+#   make deb                  the Debian package pixdex_VERSION_ARCH.deb, built
+#                             by dpkg-buildpackage from a copy of the tree in
+#                             build-deb
+#   make deb-reproducible-check
+#                             make deb, then build the package again in another
+#                             directory (build-deb-again) and compare the two
 #   make bench                build and run the benchmarks
 #   make test-clang           build with Clang (build-clang), benchmarks
 #                             included, then run every test
@@ -32,8 +44,14 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = tga_fuzzer palette_file_fuzzer programs_fuzzer
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
+# The version is set once, in the project() line of CMakeLists.txt.
+VERSION := $(shell sed -n 's/^project(pixdex_suite VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+WINDOWS_ZIP = $(WINDOWS_BUILD_DIR)/pixdex-$(VERSION)-windows-x86_64.zip
+DEB_DIR ?= build-deb
+DEB_AGAIN_DIR ?= build-deb-again
 
 .PHONY: all configure demo test install bench clean windows test-windows
+.PHONY: tests-built windows-zip deb deb-reproducible-check
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -41,7 +59,14 @@ all: configure
 configure:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
-test: all
+# The tests are built only when CMake found GoogleTest; otherwise the build
+# tree holds a note saying what to install.
+tests-built: all
+	@if [ -f $(BUILD_DIR)/tests-not-built.txt ]; then \
+	  cat $(BUILD_DIR)/tests-not-built.txt; exit 1; \
+	fi
+
+test: tests-built
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 demo: all
@@ -50,18 +75,38 @@ demo: all
 install: all
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-windows:
+# The built-in palette file comes from the native build.
+windows: all
 	cmake -S . -B $(WINDOWS_BUILD_DIR) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-	  -DPIXDEX_BUILD_TESTS=OFF $(WINDOWS_CMAKE_FLAGS)
+	  -DPIXDEX_BUILD_TESTS=OFF \
+	  -DPIXDEX_NATIVE_BUILTIN_PALETTE=$(CURDIR)/$(BUILD_DIR)/builtin-palette.lmp \
+	  $(WINDOWS_CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 	sh tools/check-windows-imports.sh $(WINDOWS_BUILD_DIR)/pixdex/pixdex.exe \
 	  $(WINDOWS_BUILD_DIR)/swatchgrab/swatchgrab.exe \
 	  $(WINDOWS_BUILD_DIR)/swatchdraw/swatchdraw.exe \
 	  $(WINDOWS_BUILD_DIR)/pixdraw/pixdraw.exe
 
-test-windows: windows all
-	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
+windows-zip: windows
+	sh tools/make-windows-zip.sh $(WINDOWS_BUILD_DIR) $(WINDOWS_ZIP)
+
+# The programs that the tests run are those unpacked from the zip; the Wine
+# prefix stays in the build tree from one run to the next.
+test-windows: windows-zip tests-built
+	rm -rf $(WINDOWS_BUILD_DIR)/unzipped
+	unzip -q $(WINDOWS_ZIP) -d $(WINDOWS_BUILD_DIR)/unzipped
+	PIXDEX_WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD_DIR)/wineprefix \
+	  sh tools/run-e2e-under-wine.sh \
+	  $(WINDOWS_BUILD_DIR)/unzipped/pixdex-$(VERSION)-windows-x86_64 \
+	  $(BUILD_DIR) $(JOBS)
+
+deb:
+	sh tools/build-deb.sh $(DEB_DIR)
+
+deb-reproducible-check: deb
+	sh tools/build-deb.sh $(DEB_AGAIN_DIR)
+	sh tools/compare-deb-builds.sh $(DEB_DIR) $(DEB_AGAIN_DIR)
 
 .PHONY: test-clang test-sanitize fuzz
 

@@ -9,11 +9,12 @@
 # The test cases are split into JOBS shards that run side by side (default
 # 4).
 #
-# Wine gets a private prefix inside WINDOWS_BUILD_DIR, created on the first
-# run. A wine server is started for the whole run and booted with its
-# standard streams on /dev/null: the background services that Wine starts
-# with its first program would otherwise inherit, and hold open, the pipes
-# through which a test reads a program's output.
+# Wine gets a private prefix inside WINDOWS_BUILD_DIR, or the one that
+# PIXDEX_WINEPREFIX names, created on the first run. A wine server is
+# started for the whole run and booted with its standard streams on
+# /dev/null: the background services that Wine starts with its first program
+# would otherwise inherit, and hold open, the pipes through which a test
+# reads a program's output.
 set -eu
 
 if [ $# -lt 2 ]; then
@@ -34,7 +35,7 @@ for needed in "$loader" "$server" "$e2e_test"; do
   fi
 done
 
-export WINEPREFIX="$windows_dir/wineprefix"
+export WINEPREFIX="${PIXDEX_WINEPREFIX:-$windows_dir/wineprefix}"
 export WINEDEBUG=-all
 # No Mono or Gecko: the programs are plain console programs.
 export WINEDLLOVERRIDES="mscoree,mshtml="
