@@ -198,11 +198,10 @@ TEST(Swatchdraw, AnEarlierChartIsReplacedByANewFileNotOverwritten) {
                              {"output.tga", ExpectedChart(TestPalette())},
                              {"kept.tga", kEarlierChart}});
   if (ProgramsRunNatively()) {
-    const mode_t umask_now = umask(0);
-    umask(umask_now);
+    // The new file has the permission bits of the one it replaced.
     struct stat status;
     ASSERT_EQ(stat(dir.PathOf("output.tga").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666 & ~umask_now);
+    EXPECT_EQ(status.st_mode & 07777, 0600);
   }
 }
 

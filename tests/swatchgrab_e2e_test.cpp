@@ -276,11 +276,10 @@ TEST(Swatchgrab, AnEarlierPaletteIsReplacedByANewFileNotOverwritten) {
                              {"palette.lmp", ExpectedPalette()},
                              {"kept.lmp", kEarlierPalette}});
   if (ProgramsRunNatively()) {
-    const mode_t umask_now = umask(0);
-    umask(umask_now);
+    // The new file has the permission bits of the one it replaced.
     struct stat status;
     ASSERT_EQ(stat(dir.PathOf("palette.lmp").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666 & ~umask_now);
+    EXPECT_EQ(status.st_mode & 07777, 0600);
   }
 }
 
