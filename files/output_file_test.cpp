@@ -23,9 +23,9 @@ namespace {
 using Names = std::vector<std::string>;
 
 bool Write(const std::string& path, const std::string& bytes) {
-  return WriteFileIntoPlace(
-      path.c_str(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-      bytes.size());
+  return WriteFileIntoPlace(path.c_str(),
+                            reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                            bytes.size());
 }
 
 std::string DirectoryPartOf(const std::string& path) {
@@ -217,9 +217,11 @@ TEST(WriteFileIntoPlaceTest, WritesAnOutputPathAtTheLengthLimit) {
   std::string path = dir.path();
   const std::string name = "/out.lmp";
   while (path.size() + name.size() < PATH_MAX - 1) {
+    // Room for one more directory name after its "/"; a name of 200 at
+    // most, and never one that leaves room for only a "/" and no name.
     const std::size_t room = PATH_MAX - 1 - name.size() - path.size() - 1;
-    path += "/" + std::string(room > 200 ? 200 : room, 'd');
-    if (room > 200 && room < 202) path.pop_back();  // leave room for a "/x"
+    const std::size_t length = room <= 200 ? room : room == 201 ? 199 : 200;
+    path += "/" + std::string(length, 'd');
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path.size();
   }
   path += name;
@@ -296,9 +298,7 @@ OutputFileCalls RecordedCalls(bool unnamed) {
     return Made("take identity") &&
            file_system::TakeIdentityOfReplaced(place, file);
   };
-  calls.sync = [](int file) {
-    return Made("sync") && file_system::Sync(file);
-  };
+  calls.sync = [](int file) { return Made("sync") && file_system::Sync(file); };
   calls.close = [](int file) {
     const bool closed = file_system::Close(file);
     return Made("close") && closed;
@@ -321,9 +321,9 @@ OutputFileCalls RecordedCalls(bool unnamed) {
 
 bool WriteRecorded(const std::string& path, const std::string& bytes,
                    bool unnamed) {
-  return WriteFileIntoPlace(
-      path.c_str(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-      bytes.size(), RecordedCalls(unnamed));
+  return WriteFileIntoPlace(path.c_str(),
+                            reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                            bytes.size(), RecordedCalls(unnamed));
 }
 
 struct OrderCase {
@@ -333,18 +333,25 @@ struct OrderCase {
   Names calls;
 };
 
-TEST(WriteFileIntoPlaceOrderTest, NamesTheFileOnlyWhenCompleteThenSyncsTheDirectory) {
+TEST(WriteFileIntoPlaceOrderTest,
+     NamesTheFileOnlyWhenCompleteThenSyncsTheDirectory) {
   const OrderCase cases[] = {
-      {"unnamed, a new output", true, false,
+      {"unnamed, a new output",
+       true,
+       false,
        {"find place", "may write", "open unnamed", "write", "take identity",
         "sync", "name out.lmp", "close", "sync directory", "close place"}},
       // A link never replaces: the complete file gets a name of its own,
       // which is renamed over the output.
-      {"unnamed, replacing", true, true,
+      {"unnamed, replacing",
+       true,
+       true,
        {"find place", "may write", "open unnamed", "write", "take identity",
         "sync", "name out.lmp", "name .tmp-7-0", "replace with .tmp-7-0",
         "close", "sync directory", "close place"}},
-      {"named", false, true,
+      {"named",
+       false,
+       true,
        {"find place", "may write", "open unnamed", "create .tmp-7-0", "write",
         "take identity", "sync", "close", "replace with .tmp-7-0",
         "sync directory", "close place"}},
@@ -388,8 +395,8 @@ TEST(WriteFileIntoPlaceOrderTest, EveryFailingStepIsReported) {
       {"sync directory", false, "new"},
   };
   for (const FailureCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.failing_call
-                                    << (c.unnamed ? ", unnamed" : ", named"));
+    SCOPED_TRACE(testing::Message()
+                 << c.failing_call << (c.unnamed ? ", unnamed" : ", named"));
     ScratchDir dir;
     dir.Write("out.lmp", "earlier");
     g_failing_call = c.failing_call;
@@ -449,9 +456,9 @@ TEST(WriteFileIntoPlaceSignalTest, EndingSignalsLeaveNoTemporaryFile) {
       {SIGTERM, true, "sync", "earlier"},
   };
   for (const SignalCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "signal " << c.signal << " in "
-                                    << c.signalling_call
-                                    << (c.unnamed ? ", unnamed" : ", named"));
+    SCOPED_TRACE(testing::Message()
+                 << "signal " << c.signal << " in " << c.signalling_call
+                 << (c.unnamed ? ", unnamed" : ", named"));
     ScratchDir dir;
     dir.Write("out.lmp", "earlier");
     const pid_t child = fork();

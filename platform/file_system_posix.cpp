@@ -39,8 +39,8 @@ std::string NameOf(const std::string& path) {
 // can be synced, or, where this process may only search it, for lookups
 // alone.
 int OpenDirectory(int base, const std::string& path) {
-  int directory = openat(base, path.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int directory =
+      openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
   if (directory < 0 && errno == EACCES) {
     directory = openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -166,11 +166,10 @@ std::optional<Place> FindPlace(const std::string& path) {
   if (place.directory == kNoFile) return std::nullopt;
   for (int links = 0;; ++links) {
     struct stat status;
-    const bool link =
-        !place.name.empty() &&
-        fstatat(place.directory, place.name.c_str(), &status,
-                AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(status.st_mode);
+    const bool link = !place.name.empty() &&
+                      fstatat(place.directory, place.name.c_str(), &status,
+                              AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(status.st_mode);
     // A file that is no link, or nothing yet: the output goes here.
     if (!place.name.empty() && !link) return place;
     const std::optional<std::string> target =
@@ -178,9 +177,8 @@ std::optional<Place> FindPlace(const std::string& path) {
             ? std::nullopt
             : LinkTarget(place.directory, place.name);
     // A relative target is relative to the link's own directory.
-    const int next = target ? OpenDirectory(place.directory,
-                                            DirectoryOf(*target))
-                            : kNoFile;
+    const int next =
+        target ? OpenDirectory(place.directory, DirectoryOf(*target)) : kNoFile;
     ClosePlace(place);
     if (next == kNoFile) return std::nullopt;
     place.directory = next;
@@ -216,8 +214,8 @@ bool NameUnnamed(int file, const Place& place, const std::string& name,
   // privilege on older kernels.
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", file);
-  int linked = linkat(AT_FDCWD, self, place.directory, name.c_str(),
-                      AT_SYMLINK_FOLLOW);
+  int linked =
+      linkat(AT_FDCWD, self, place.directory, name.c_str(), AT_SYMLINK_FOLLOW);
 #ifdef AT_EMPTY_PATH
   if (linked != 0 && errno == ENOENT) {
     linked = linkat(file, "", place.directory, name.c_str(), AT_EMPTY_PATH);

@@ -125,9 +125,9 @@ bool NameUnnamed(int, const Place&, const std::string&, bool* already_exists) {
 
 int CreateNamed(const Place& place, const std::string& name,
                 bool* already_exists) {
-  const int file = _wopen(PathIn(place, name).c_str(),
-                          _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
+  const int file =
+      _wopen(PathIn(place, name).c_str(),
+             _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   *already_exists = file < 0 && errno == EEXIST;
   return file < 0 ? kNoFile : file;
 }

@@ -27,7 +27,9 @@ extern "C" int __wgetmainargs(int* argc, wchar_t*** argv,
 // The console's output code page before the run, put back when it ends.
 UINT g_console_code_page_before = 0;
 
-void RestoreConsoleCodePage() { SetConsoleOutputCP(g_console_code_page_before); }
+void RestoreConsoleCodePage() {
+  SetConsoleOutputCP(g_console_code_page_before);
+}
 
 // Opens the null device on every standard descriptor that has no file.
 void OpenClosedStandardDescriptors() {
@@ -48,8 +50,8 @@ int RunWithCommandLine(int argc, char** argv, int (*run)(int, char**)) {
   // The transcript is written in UTF-8 bytes, redirected or not; a console
   // shows them as such while the run lasts.
   g_console_code_page_before = GetConsoleOutputCP();
-  if (g_console_code_page_before != 0 && g_console_code_page_before != CP_UTF8 &&
-      SetConsoleOutputCP(CP_UTF8)) {
+  if (g_console_code_page_before != 0 &&
+      g_console_code_page_before != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
     std::atexit(RestoreConsoleCodePage);
   }
 

@@ -41,15 +41,18 @@ std::wstring WideFromUtf8(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length =
-        lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 0;
     bool whole = length > 0 && i + length <= text.size();
     for (std::size_t k = 1; whole && k < length; ++k) {
       whole = IsContinuation(static_cast<unsigned char>(text[i + k]));
     }
     if (!whole) {
-      // A byte that begins no sequence stands for itself, as in the ANSI
-      // code page's first 256 characters.
+      // A byte that is no part of a whole sequence stands for the
+      // character of its own number.
       wide += static_cast<wchar_t>(lead);
       ++i;
       continue;
@@ -57,7 +60,8 @@ std::wstring WideFromUtf8(const std::string& text) {
     std::uint32_t code_point =
         length == 1 ? lead : lead & (0xFF >> (length + 1));
     for (std::size_t k = 1; k < length; ++k) {
-      code_point = (code_point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      code_point =
+          (code_point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     }
     AppendUtf16(code_point, &wide);
     i += length;

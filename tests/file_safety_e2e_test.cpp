@@ -47,7 +47,8 @@ const std::string kEarlierLmp = "an earlier picture";
 // give two different palettes.
 std::string PaletteOf(int shift) {
   std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes += Rgb3((i + shift) & 0xFF, 255 - i, i / 2);
+  for (int i = 0; i < 256; ++i)
+    bytes += Rgb3((i + shift) & 0xFF, 255 - i, i / 2);
   return bytes;
 }
 
@@ -91,9 +92,7 @@ StatusOf Status(const std::string& path) {
   return {status.st_mode, status.st_uid, status.st_gid};
 }
 
-bool NeedsHostAndRoot() {
-  return ProgramsRunNatively() && geteuid() == 0;
-}
+bool NeedsHostAndRoot() { return ProgramsRunNatively() && geteuid() == 0; }
 
 // ---------------------------------------------------------------------------
 // Names outside the ANSI code page reach the file system as typed: a name
@@ -114,7 +113,8 @@ void RunAndExpect(const RunCase& c, RunOptions options = {}) {
   SCOPED_TRACE(c.label);
   ScratchDir dir;
   WriteReadableFiles(dir, c.before);
-  const RunResult run = RunProgram(c.program, {c.argument}, dir.path(), options);
+  const RunResult run =
+      RunProgram(c.program, {c.argument}, dir.path(), options);
   ExpectRun(run, c.transcript, c.exit_status);
   Files after = c.before;
   for (const auto& [name, bytes] : c.written) after[name] = bytes;
@@ -123,30 +123,49 @@ void RunAndExpect(const RunCase& c, RunOptions options = {}) {
 
 TEST(FileNames, ReachTheFileSystemExactlyAsTyped) {
   const RunCase cases[] = {
-      {"pixdex, an omega beside an O", "pixdex", "Ωmega.tga",
+      {"pixdex, an omega beside an O",
+       "pixdex",
+       "Ωmega.tga",
        {{"Ωmega.tga", kWhitePicture},
         {"Omega.tga", kBlackPicture},
         {"Omega.lmp", kEarlierLmp}},
-       PixdexConverted("Ωmega.tga", 1, 1, kPaletteMissing, "Ωmega.lmp"), 0,
+       PixdexConverted("Ωmega.tga", 1, 1, kPaletteMissing, "Ωmega.lmp"),
+       0,
        {{"Ωmega.lmp", kWhiteLmp}}},
-      {"pixdex, Japanese", "pixdex", "日本.tga", {{"日本.tga", kWhitePicture}},
-       PixdexConverted("日本.tga", 1, 1, kPaletteMissing, "日本.lmp"), 0,
+      {"pixdex, Japanese",
+       "pixdex",
+       "日本.tga",
+       {{"日本.tga", kWhitePicture}},
+       PixdexConverted("日本.tga", 1, 1, kPaletteMissing, "日本.lmp"),
+       0,
        {{"日本.lmp", kWhiteLmp}}},
-      {"pixdex, a full-width backslash", "pixdex", "a＼wall.tga",
+      {"pixdex, a full-width backslash",
+       "pixdex",
+       "a＼wall.tga",
        {{"a＼wall.tga", kWhitePicture}, {"a/wall.tga", kBlackPicture}},
-       PixdexConverted("a＼wall.tga", 1, 1, kPaletteMissing, "a＼wall.lmp"), 0,
+       PixdexConverted("a＼wall.tga", 1, 1, kPaletteMissing, "a＼wall.lmp"),
+       0,
        {{"a＼wall.lmp", kWhiteLmp}}},
-      {"swatchgrab, an omega beside an O", "swatchgrab", "Ωsw.tga",
+      {"swatchgrab, an omega beside an O",
+       "swatchgrab",
+       "Ωsw.tga",
        {{"Ωsw.tga", SwatchOf(0)}, {"Osw.tga", SwatchOf(1)}},
-       transcript::SwatchgrabGrabbed("Ωsw.tga"), 0,
+       transcript::SwatchgrabGrabbed("Ωsw.tga"),
+       0,
        {{"palette.lmp", PaletteOf(0)}}},
-      {"swatchdraw, an omega beside an O", "swatchdraw", "Ωpal.lmp",
+      {"swatchdraw, an omega beside an O",
+       "swatchdraw",
+       "Ωpal.lmp",
        {{"Ωpal.lmp", PaletteOf(0)}, {"Opal.lmp", PaletteOf(1)}},
-       transcript::SwatchdrawDrawn("Ωpal.lmp"), 0,
+       transcript::SwatchdrawDrawn("Ωpal.lmp"),
+       0,
        {{"output.tga", SwatchOf(0)}}},
-      {"swatchdraw, Japanese", "swatchdraw", "日本.lmp",
+      {"swatchdraw, Japanese",
+       "swatchdraw",
+       "日本.lmp",
        {{"日本.lmp", PaletteOf(2)}},
-       transcript::SwatchdrawDrawn("日本.lmp"), 0,
+       transcript::SwatchdrawDrawn("日本.lmp"),
+       0,
        {{"output.tga", SwatchOf(2)}}},
   };
   for (const RunCase& c : cases) RunAndExpect(c);
@@ -179,8 +198,8 @@ TEST(ReplacedFiles, KeepTheirPermissionsAndOwner) {
   for (const IdentityCase& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchDir dir;
-    WriteReadableFiles(dir, {{"wall.tga", kWhitePicture},
-                             {"wall.lmp", kEarlierLmp}});
+    WriteReadableFiles(
+        dir, {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}});
     ASSERT_EQ(chmod(dir.PathOf("wall.lmp").c_str(), c.mode), 0);
     ASSERT_EQ(chown(dir.PathOf("wall.lmp").c_str(), c.owner, c.owner), 0);
     ASSERT_EQ(link(dir.PathOf("wall.lmp").c_str(), dir.PathOf("kept").c_str()),
@@ -188,9 +207,10 @@ TEST(ReplacedFiles, KeepTheirPermissionsAndOwner) {
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
     RunOptions options;
     options.as_unprivileged_user = c.run_unprivileged;
-    const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path(), options);
-    ExpectRun(run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"),
-              0);
+    const RunResult run =
+        RunProgram("pixdex", {"wall.tga"}, dir.path(), options);
+    ExpectRun(
+        run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"), 0);
     ExpectDirectoryHolds(dir, {{"wall.tga", kWhitePicture},
                                {"wall.lmp", kWhiteLmp},
                                {"kept", kEarlierLmp}});
@@ -219,38 +239,58 @@ TEST(SymbolicLinks, AtTheOutputPathAreWrittenThrough) {
   const std::string converted =
       PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp");
   const LinkCase cases[] = {
-      {"dangling", {{"wall.lmp", "new.lmp"}}, {}, 0,
+      {"dangling",
+       {{"wall.lmp", "new.lmp"}},
+       {},
+       0,
        {{"wall.lmp", kWhiteLmp}, {"new.lmp", kWhiteLmp}}},
-      {"dangling into a directory", {{"wall.lmp", "sub/new.lmp"}}, {"sub"}, 0,
+      {"dangling into a directory",
+       {{"wall.lmp", "sub/new.lmp"}},
+       {"sub"},
+       0,
        {{"wall.lmp", kWhiteLmp}, {"sub/new.lmp", kWhiteLmp}}},
-      {"dangling, absolute", {{"wall.lmp", "$DIR/new.lmp"}}, {}, 0,
+      {"dangling, absolute",
+       {{"wall.lmp", "$DIR/new.lmp"}},
+       {},
+       0,
        {{"wall.lmp", kWhiteLmp}, {"new.lmp", kWhiteLmp}}},
       {"a chain, relative to each link's directory",
-       {{"wall.lmp", "sub/one.lmp"}, {"sub/one.lmp", "two.lmp"}}, {"sub"}, 0,
+       {{"wall.lmp", "sub/one.lmp"}, {"sub/one.lmp", "two.lmp"}},
+       {"sub"},
+       0,
        {{"wall.lmp", kWhiteLmp},
         {"sub/one.lmp", kWhiteLmp},
         {"sub/two.lmp", kWhiteLmp}}},
-      {"a loop", {{"wall.lmp", "loop.lmp"}, {"loop.lmp", "wall.lmp"}}, {}, 1,
+      {"a loop",
+       {{"wall.lmp", "loop.lmp"}, {"loop.lmp", "wall.lmp"}},
+       {},
+       1,
        {{"wall.lmp", "<missing>"}, {"loop.lmp", "<missing>"}}},
-      {"into a missing directory", {{"wall.lmp", "nowhere/new.lmp"}}, {}, 1,
+      {"into a missing directory",
+       {{"wall.lmp", "nowhere/new.lmp"}},
+       {},
+       1,
        {{"wall.lmp", "<missing>"}}},
   };
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchDir dir;
     dir.Write("wall.tga", kWhitePicture);
-    for (const std::string& directory : c.directories) dir.MakeDirectory(directory);
+    for (const std::string& directory : c.directories)
+      dir.MakeDirectory(directory);
     std::map<std::string, std::string> targets;
     for (const auto& [name, target] : c.links) {
       std::string resolved = target;
-      if (resolved.rfind("$DIR/", 0) == 0) resolved = dir.PathOf(target.substr(5));
+      if (resolved.rfind("$DIR/", 0) == 0)
+        resolved = dir.PathOf(target.substr(5));
       targets[name] = resolved;
       ASSERT_EQ(symlink(resolved.c_str(), dir.PathOf(name).c_str()), 0) << name;
     }
     const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
-    ExpectRun(run,
-              c.exit_status == 0 ? converted : converted + CannotWrite("wall.lmp"),
-              c.exit_status);
+    ExpectRun(
+        run,
+        c.exit_status == 0 ? converted : converted + CannotWrite("wall.lmp"),
+        c.exit_status);
     Files after = c.after;
     after["wall.tga"] = kWhitePicture;
     ExpectDirectoryHolds(dir, after);
@@ -286,8 +326,10 @@ class DeepDirectory {
   }
   ~DeepDirectory() {
     for (std::size_t level = levels_.size(); level-- > 0;) {
-      for (const std::string& file : files_) unlinkat(levels_[level], file.c_str(), 0);
-      if (level > 0) unlinkat(levels_[level - 1], names_[level].c_str(), AT_REMOVEDIR);
+      for (const std::string& file : files_)
+        unlinkat(levels_[level], file.c_str(), 0);
+      if (level > 0)
+        unlinkat(levels_[level - 1], names_[level].c_str(), AT_REMOVEDIR);
       close(levels_[level]);
     }
   }
@@ -314,18 +356,21 @@ std::vector<std::string> DirectoryNamesFor(std::size_t length,
   const std::size_t more = (directories_length - 1) / (kNameLength + 1);
   std::vector<std::string> names{
       std::string(directories_length - more * (kNameLength + 1), 'd')};
-  for (std::size_t i = 0; i < more; ++i) names.push_back(std::string(kNameLength, 'e'));
+  for (std::size_t i = 0; i < more; ++i)
+    names.push_back(std::string(kNameLength, 'e'));
   return names;
 }
 
-std::string Joined(const std::vector<std::string>& names, const std::string& file) {
+std::string Joined(const std::vector<std::string>& names,
+                   const std::string& file) {
   std::string path;
   for (const std::string& name : names) path += name + "/";
   return path + file;
 }
 
 void WriteAt(int directory, const std::string& name, const std::string& bytes) {
-  const int file = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int file =
+      openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(file, 0) << name;
   ASSERT_EQ(write(file, bytes.data(), bytes.size()),
             static_cast<ssize_t>(bytes.size()));
@@ -337,7 +382,8 @@ std::string ReadAt(int directory, const std::string& name) {
   if (file < 0) return "<missing>";
   std::string bytes;
   char chunk[4096];
-  for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+  for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;)
+    bytes.append(chunk, n);
   close(file);
   return bytes;
 }
@@ -359,12 +405,14 @@ std::vector<std::string> NamesAt(int directory) {
 TEST(LongPaths, AnOutputPathAtTheLengthLimitIsWrittenAndReplaced) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's path limit";
   // The longest path that open takes: PATH_MAX bytes with the final NUL.
-  const std::vector<std::string> names = DirectoryNamesFor(PATH_MAX - 1, "wall.tga");
+  const std::vector<std::string> names =
+      DirectoryNamesFor(PATH_MAX - 1, "wall.tga");
   const std::string input = Joined(names, "wall.tga");
   const std::string output = Joined(names, "wall.lmp");
   ASSERT_EQ(input.size(), static_cast<std::size_t>(PATH_MAX - 1));
   for (const bool earlier_output : {false, true}) {
-    SCOPED_TRACE(earlier_output ? "replacing an earlier output" : "a new output");
+    SCOPED_TRACE(earlier_output ? "replacing an earlier output"
+                                : "a new output");
     ScratchDir dir;
     DeepDirectory deep(dir.path(), names);
     deep.WillHold("wall.tga");
@@ -388,17 +436,17 @@ TEST(StandardStreams, AnOutputThatCannotBeWrittenChangesNothing) {
   using Output = RunOptions::Output;
   // A path long enough that its transcript overflows the stream's buffer
   // before the save.
-  const std::string deep = std::string(200, 'd') + "/" +
-                           std::string(200, 'e') + "/";
+  const std::string deep =
+      std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
   std::string long_directory;
   for (int i = 0; i < 8; ++i) long_directory += deep;
   const Output outputs[] = {Output::kClosed, Output::kBrokenPipe,
                             Output::kFullDevice};
   for (const Output output : outputs) {
     for (const std::string& directory : {std::string(), long_directory}) {
-      SCOPED_TRACE(testing::Message() << "output " << static_cast<int>(output)
-                                      << ", path of "
-                                      << directory.size() + 8 << " bytes");
+      SCOPED_TRACE(testing::Message()
+                   << "output " << static_cast<int>(output) << ", path of "
+                   << directory.size() + 8 << " bytes");
       for (const bool swatchdraw : {false, true}) {
         ScratchDir dir;
         const std::string input =
@@ -429,20 +477,24 @@ TEST(StandardStreams, AnOutputThatCannotBeWrittenChangesNothing) {
 // than memory, or runs as another user show.
 
 TEST(FullDisk, AfterTheFirstFourKibibytesKeepsTheEarlierOutput) {
-  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's file-size limit";
+  if (!ProgramsRunNatively())
+    GTEST_SKIP() << "needs the host's file-size limit";
   // 100 x 100 black pixels: an LMP of 10008 bytes, of which the first 4096
   // fit.
   const std::string picture =
       TgaFile(100, 100, std::string(100 * 100 * 3, '\0'));
   RunOptions options;
   options.file_size_limit_bytes = 4096;
-  RunAndExpect({"pixdex", "pixdex", "wall.tga",
-                {{"wall.tga", picture}, {"wall.lmp", kEarlierLmp}},
-                PixdexConverted("wall.tga", 100, 100, kPaletteMissing,
-                                "wall.lmp") +
-                    CannotWrite("wall.lmp"),
-                1, {}},
-               options);
+  RunAndExpect(
+      {"pixdex",
+       "pixdex",
+       "wall.tga",
+       {{"wall.tga", picture}, {"wall.lmp", kEarlierLmp}},
+       PixdexConverted("wall.tga", 100, 100, kPaletteMissing, "wall.lmp") +
+           CannotWrite("wall.lmp"),
+       1,
+       {}},
+      options);
 }
 
 TEST(Memory, APictureThatPassesTheSizeCheckButCannotBeHeldIsReported) {
@@ -469,7 +521,8 @@ TEST(TemporaryFiles, AreMadeInTheOutputsDirectory) {
   if (!NeedsHostAndRoot()) GTEST_SKIP() << "needs root to run as another user";
   // The unprivileged user may write into sub/ and nowhere else.
   for (const bool earlier_output : {false, true}) {
-    SCOPED_TRACE(earlier_output ? "replacing an earlier output" : "a new output");
+    SCOPED_TRACE(earlier_output ? "replacing an earlier output"
+                                : "a new output");
     ScratchDir dir;
     Files before = {{"sub/a.tga", kWhitePicture}};
     if (earlier_output) before["sub/a.lmp"] = kEarlierLmp;
@@ -480,10 +533,13 @@ TEST(TemporaryFiles, AreMadeInTheOutputsDirectory) {
     }
     RunOptions options;
     options.as_unprivileged_user = true;
-    const RunResult run = RunProgram("pixdex", {"sub/a.tga"}, dir.path(), options);
-    ExpectRun(run, PixdexConverted("sub/a.tga", 1, 1, kPaletteMissing, "sub/a.lmp"),
+    const RunResult run =
+        RunProgram("pixdex", {"sub/a.tga"}, dir.path(), options);
+    ExpectRun(run,
+              PixdexConverted("sub/a.tga", 1, 1, kPaletteMissing, "sub/a.lmp"),
               0);
-    ExpectDirectoryHolds(dir, {{"sub/a.tga", kWhitePicture}, {"sub/a.lmp", kWhiteLmp}});
+    ExpectDirectoryHolds(
+        dir, {{"sub/a.tga", kWhitePicture}, {"sub/a.lmp", kWhiteLmp}});
     EXPECT_EQ(dir.List("sub"), (std::vector<std::string>{"a.lmp", "a.tga"}));
   }
 }
@@ -509,8 +565,10 @@ TEST(UnprivilegedRuns, StartFromAPrivateDirectory) {
   } else {
     setenv("SUITE_PROGRAM_DIR", saved.c_str(), 1);
   }
-  ExpectRun(run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"), 0);
-  ExpectDirectoryHolds(dir, {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteLmp}});
+  ExpectRun(run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"),
+            0);
+  ExpectDirectoryHolds(dir,
+                       {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteLmp}});
 }
 
 // ---------------------------------------------------------------------------
@@ -553,11 +611,14 @@ TEST_P(InterruptedSave, LeavesTheEarlierOutputOrTheWholeNewOne) {
     }
     RunOptions options;
     options.signal_to_send = signal;
-    options.signal_delay = std::chrono::duration_cast<std::chrono::microseconds>(
-        duration * moment / kMoments);
-    const RunResult run = RunProgram("pixdex", {"big.tga"}, dir.path(), options);
-    EXPECT_TRUE(run.signal == signal ||
-                (run.signal == 0 && run.exit_status == 0 && run.out == transcript))
+    options.signal_delay =
+        std::chrono::duration_cast<std::chrono::microseconds>(
+            duration * moment / kMoments);
+    const RunResult run =
+        RunProgram("pixdex", {"big.tga"}, dir.path(), options);
+    EXPECT_TRUE(
+        run.signal == signal ||
+        (run.signal == 0 && run.exit_status == 0 && run.out == transcript))
         << "signal " << run.signal << ", exit status " << run.exit_status;
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> names = dir.List();
@@ -577,10 +638,14 @@ INSTANTIATE_TEST_SUITE_P(EachSignal, InterruptedSave,
                          testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                          [](const testing::TestParamInfo<int>& info) {
                            switch (info.param) {
-                             case SIGINT: return std::string("SIGINT");
-                             case SIGTERM: return std::string("SIGTERM");
-                             case SIGHUP: return std::string("SIGHUP");
-                             default: return std::string("SIGKILL");
+                             case SIGINT:
+                               return std::string("SIGINT");
+                             case SIGTERM:
+                               return std::string("SIGTERM");
+                             case SIGHUP:
+                               return std::string("SIGHUP");
+                             default:
+                               return std::string("SIGKILL");
                            }
                          });
 

@@ -64,9 +64,9 @@ class ReachableCopies {
     if (found != copies_.end()) return found->second;
     if (directory_.empty()) {
       std::error_code error;
-      std::string pattern =
-          (std::filesystem::temp_directory_path(error) / "suite-programs-XXXXXX")
-              .string();
+      std::string pattern = (std::filesystem::temp_directory_path(error) /
+                             "suite-programs-XXXXXX")
+                                .string();
       if (error || mkdtemp(pattern.data()) == nullptr ||
           chmod(pattern.c_str(), 0755) != 0) {
         throw std::runtime_error("cannot make a directory for the programs");
