@@ -105,6 +105,26 @@ std::string WithoutCarriageReturns(const std::string& text) {
   return result;
 }
 
+// The address sanitizer's allocator, which stands in for the memory limit
+// in its builds, reports each allocation it refuses on standard error
+// ("==<pid>==WARNING: AddressSanitizer failed to allocate 0x... bytes"); a
+// program without it refuses silently.
+std::string WithoutRefusedAllocationReports(const std::string& text) {
+  const std::string report = "WARNING: AddressSanitizer failed to allocate ";
+  std::string result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (!(line.rfind("==", 0) == 0 && line.find(report) != std::string::npos)) {
+      result += line;
+    }
+    start = end;
+  }
+  return result;
+}
+
 bool LimitMemory(unsigned long long bytes) {
   if (kProgramsUseAddressSanitizer) {
     std::string options = Environment("ASAN_OPTIONS");
@@ -277,5 +297,8 @@ RunResult RunProgram(const std::string& program,
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (!runner.empty()) result.out = WithoutCarriageReturns(result.out);
+  if (kProgramsUseAddressSanitizer && options.memory_limit_bytes != 0) {
+    result.err = WithoutRefusedAllocationReports(result.err);
+  }
   return result;
 }
