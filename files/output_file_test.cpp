@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/scratch_directory.h"
@@ -18,9 +23,46 @@ namespace {
 using Names = std::vector<std::string>;
 
 bool Write(const std::string& path, const std::string& bytes) {
-  return WriteFileIntoPlace(
-      path.c_str(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-      bytes.size());
+  return WriteFileIntoPlace(path.c_str(),
+                            reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                            bytes.size());
+}
+
+std::string DirectoryPartOf(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
+
+// The names in a directory, and a file's bytes, by paths that open still
+// takes.
+Names Listing(const std::string& directory) {
+  Names names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FileAt(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY);
+  if (file < 0) return "<missing>";
+  std::string bytes;
+  char chunk[256];
+  for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) {
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(file);
+  return bytes;
+}
+
+// Removes the file at `path` and every directory above it up to `top`,
+// deepest first, so that no longer path is ever formed.
+void RemoveNest(const std::string& top, std::string path) {
+  unlink(path.c_str());
+  for (path = DirectoryPartOf(path); path.size() > top.size();
+       path = DirectoryPartOf(path)) {
+    rmdir(path.c_str());
+  }
 }
 
 TEST(WriteFileIntoPlaceTest, WritesTheBytesAndLeavesOnlyTheOutput) {
@@ -54,6 +96,23 @@ TEST(WriteFileIntoPlaceTest, WritesThroughASymbolicLink) {
   EXPECT_EQ(dir.Read("shared/palette.lmp"), "new");
   EXPECT_EQ(dir.List(), (Names{"palette.lmp", "shared"}));
   EXPECT_EQ(dir.List("shared"), Names{"palette.lmp"});
+}
+
+TEST(WriteFileIntoPlaceTest, WritesThroughADanglingLinkAndRefusesALoop) {
+  ScratchDir dir;
+  ASSERT_EQ(symlink("new.lmp", dir.PathOf("out.lmp").c_str()), 0);
+  ASSERT_TRUE(Write(dir.PathOf("out.lmp"), "new"));
+  EXPECT_EQ(dir.Read("new.lmp"), "new");
+  EXPECT_EQ(dir.List(), (Names{"new.lmp", "out.lmp"}));
+  char target[16] = {};
+  ASSERT_EQ(readlink(dir.PathOf("out.lmp").c_str(), target, sizeof target - 1),
+            7);
+  EXPECT_EQ(std::string(target), "new.lmp");
+
+  ASSERT_EQ(symlink("b", dir.PathOf("a").c_str()), 0);
+  ASSERT_EQ(symlink("a", dir.PathOf("b").c_str()), 0);
+  EXPECT_FALSE(Write(dir.PathOf("a"), "new"));
+  EXPECT_EQ(dir.List(), (Names{"a", "b", "new.lmp", "out.lmp"}));
 }
 
 TEST(WriteFileIntoPlaceTest, GivesThePermissionsOfAPlainCreate) {
@@ -105,6 +164,319 @@ TEST(WriteFileIntoPlaceTest, LeavesTheEarlierFileWhenTheDiskIsFull) {
   EXPECT_FALSE(written);
   EXPECT_EQ(dir.Read("out.lmp"), "earlier");
   EXPECT_EQ(dir.List(), Names{"out.lmp"});
+}
+
+// A disk that fills up after the first 4 KiB: the first write stores part
+// of the bytes, the next one fails.
+TEST(WriteFileIntoPlaceTest, LeavesTheEarlierFileWhenTheDiskFillsUpMidway) {
+  ScratchDir dir;
+  dir.Write("out.lmp", "earlier");
+
+  struct rlimit previous_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
+  struct rlimit room = previous_limit;
+  room.rlim_cur = 4096;
+  void (*previous_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
+  const bool written = Write(dir.PathOf("out.lmp"), std::string(65536, 'x'));
+  setrlimit(RLIMIT_FSIZE, &previous_limit);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(dir.Read("out.lmp"), "earlier");
+  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+}
+
+TEST(WriteFileIntoPlaceTest, ReplacedFileKeepsItsPermissionsAndOwner) {
+  const mode_t modes[] = {0600, 0640, 0604, 0755, 0444};
+  for (const mode_t mode : modes) {
+    SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << mode);
+    ScratchDir dir;
+    dir.Write("out.lmp", "earlier");
+    ASSERT_EQ(chmod(dir.PathOf("out.lmp").c_str(), mode), 0);
+    // Root may give the file away; others keep their own.
+    const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+    const gid_t group = geteuid() == 0 ? 65534 : getegid();
+    ASSERT_EQ(chown(dir.PathOf("out.lmp").c_str(), owner, group), 0);
+    if (geteuid() != 0 && (mode & 0200) == 0) continue;  // may not write it
+    ASSERT_TRUE(Write(dir.PathOf("out.lmp"), "new"));
+    struct stat status;
+    ASSERT_EQ(stat(dir.PathOf("out.lmp").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
+  }
+}
+
+// A directory nest whose deepest file path is exactly the longest that open
+// takes (PATH_MAX bytes with the final NUL): an output there is written and
+// replaced, though a temporary file's name beside it would make a longer
+// path.
+TEST(WriteFileIntoPlaceTest, WritesAnOutputPathAtTheLengthLimit) {
+  ScratchDir dir;
+  std::string path = dir.path();
+  const std::string name = "/out.lmp";
+  while (path.size() + name.size() < PATH_MAX - 1) {
+    // Room for one more directory name after its "/"; a name of 200 at
+    // most, and never one that leaves room for only a "/" and no name.
+    const std::size_t room = PATH_MAX - 1 - name.size() - path.size() - 1;
+    const std::size_t length = room <= 200 ? room : room == 201 ? 199 : 200;
+    path += "/" + std::string(length, 'd');
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path.size();
+  }
+  path += name;
+  ASSERT_EQ(path.size(), static_cast<std::size_t>(PATH_MAX - 1));
+  ASSERT_TRUE(Write(path, "first"));
+  ASSERT_TRUE(Write(path, "second"));
+  EXPECT_EQ(Names{Listing(DirectoryPartOf(path))}, Names{"out.lmp"});
+  EXPECT_EQ(FileAt(path), "second");
+  RemoveNest(dir.path(), path);
+}
+
+// ---------------------------------------------------------------------------
+// The order of the calls, and each one failing, through calls that record
+// what they are asked and pass it on to the platform's own.
+
+std::vector<std::string> g_calls;
+// The call whose name is here fails instead of being made.
+std::string g_failing_call;
+// The signal that the call named here raises in the middle of it.
+std::string g_signalling_call;
+int g_signal = 0;
+
+bool Made(const std::string& call) {
+  g_calls.push_back(call);
+  if (call == g_signalling_call) raise(g_signal);
+  return call != g_failing_call;
+}
+
+// Every call recorded; the process seen as number 7, so that the temporary
+// names are ".tmp-7-<n>"; `unnamed` false takes the named route, as where
+// the file system has no unnamed files.
+OutputFileCalls RecordedCalls(bool unnamed) {
+  g_calls.clear();
+  OutputFileCalls calls;
+  calls.find_place = [](const std::string& path) {
+    Made("find place");
+    return file_system::FindPlace(path);
+  };
+  calls.close_place = [](const file_system::Place& place) {
+    Made("close place");
+    file_system::ClosePlace(place);
+  };
+  calls.may_write = [](const file_system::Place& place) {
+    return Made("may write") && file_system::MayWrite(place);
+  };
+  if (unnamed) {
+    calls.open_unnamed = [](const file_system::Place& place) {
+      return Made("open unnamed") ? file_system::OpenUnnamed(place)
+                                  : file_system::kNoFile;
+    };
+  } else {
+    calls.open_unnamed = [](const file_system::Place&) {
+      Made("open unnamed");
+      return file_system::kNoFile;
+    };
+  }
+  calls.name_unnamed = [](int file, const file_system::Place& place,
+                          const std::string& name, bool* exists) {
+    *exists = false;
+    return Made("name " + name) &&
+           file_system::NameUnnamed(file, place, name, exists);
+  };
+  calls.create_named = [](const file_system::Place& place,
+                          const std::string& name, bool* exists) {
+    *exists = false;
+    return Made("create " + name)
+               ? file_system::CreateNamed(place, name, exists)
+               : file_system::kNoFile;
+  };
+  calls.write_all = [](int file, const std::uint8_t* bytes, std::size_t size) {
+    return Made("write") && file_system::WriteAll(file, bytes, size);
+  };
+  calls.take_identity = [](const file_system::Place& place, int file) {
+    return Made("take identity") &&
+           file_system::TakeIdentityOfReplaced(place, file);
+  };
+  calls.sync = [](int file) { return Made("sync") && file_system::Sync(file); };
+  calls.close = [](int file) {
+    const bool closed = file_system::Close(file);
+    return Made("close") && closed;
+  };
+  calls.replace_with = [](const file_system::Place& place,
+                          const std::string& name) {
+    return Made("replace with " + name) &&
+           file_system::ReplaceWith(place, name);
+  };
+  calls.remove_named = [](const file_system::Place& place,
+                          const std::string& name) {
+    return Made("remove " + name) && file_system::RemoveNamed(place, name);
+  };
+  calls.sync_directory = [](const file_system::Place& place) {
+    return Made("sync directory") && file_system::SyncDirectory(place);
+  };
+  calls.process_id = [] { return 7; };
+  return calls;
+}
+
+bool WriteRecorded(const std::string& path, const std::string& bytes,
+                   bool unnamed) {
+  return WriteFileIntoPlace(path.c_str(),
+                            reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                            bytes.size(), RecordedCalls(unnamed));
+}
+
+struct OrderCase {
+  const char* label;
+  bool unnamed;
+  bool earlier_output;
+  Names calls;
+};
+
+TEST(WriteFileIntoPlaceOrderTest,
+     NamesTheFileOnlyWhenCompleteThenSyncsTheDirectory) {
+  const OrderCase cases[] = {
+      {"unnamed, a new output",
+       true,
+       false,
+       {"find place", "may write", "open unnamed", "write", "take identity",
+        "sync", "name out.lmp", "close", "sync directory", "close place"}},
+      // A link never replaces: the complete file gets a name of its own,
+      // which is renamed over the output.
+      {"unnamed, replacing",
+       true,
+       true,
+       {"find place", "may write", "open unnamed", "write", "take identity",
+        "sync", "name out.lmp", "name .tmp-7-0", "replace with .tmp-7-0",
+        "close", "sync directory", "close place"}},
+      {"named",
+       false,
+       true,
+       {"find place", "may write", "open unnamed", "create .tmp-7-0", "write",
+        "take identity", "sync", "close", "replace with .tmp-7-0",
+        "sync directory", "close place"}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    if (c.earlier_output) dir.Write("out.lmp", "earlier");
+    g_failing_call.clear();
+    ASSERT_TRUE(WriteRecorded(dir.PathOf("out.lmp"), "new", c.unnamed));
+    EXPECT_EQ(g_calls, c.calls);
+    EXPECT_EQ(dir.Read("out.lmp"), "new");
+    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  }
+}
+
+struct FailureCase {
+  const char* failing_call;
+  bool unnamed;
+  const char* expected_output;  // what out.lmp holds afterwards
+};
+
+// Any step that fails before the rename leaves the earlier file; a directory
+// that cannot be synced after it is reported too, though the new bytes are
+// in place by then: the rename may not survive a power loss.
+TEST(WriteFileIntoPlaceOrderTest, EveryFailingStepIsReported) {
+  const FailureCase cases[] = {
+      {"may write", true, "earlier"},
+      {"write", true, "earlier"},
+      {"take identity", true, "earlier"},
+      {"sync", true, "earlier"},
+      {"name .tmp-7-0", true, "earlier"},
+      {"replace with .tmp-7-0", true, "earlier"},
+      {"sync directory", true, "new"},
+      {"create .tmp-7-0", false, "earlier"},
+      {"write", false, "earlier"},
+      {"take identity", false, "earlier"},
+      {"sync", false, "earlier"},
+      {"close", false, "earlier"},
+      {"replace with .tmp-7-0", false, "earlier"},
+      {"sync directory", false, "new"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.failing_call << (c.unnamed ? ", unnamed" : ", named"));
+    ScratchDir dir;
+    dir.Write("out.lmp", "earlier");
+    g_failing_call = c.failing_call;
+    EXPECT_FALSE(WriteRecorded(dir.PathOf("out.lmp"), "new", c.unnamed));
+    EXPECT_EQ(dir.Read("out.lmp"), c.expected_output);
+    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+    EXPECT_EQ(g_calls.back(), "close place");
+  }
+  g_failing_call.clear();
+}
+
+// Every temporary name that a run may try is taken already: nothing is
+// replaced and the files of those names are left alone; with one name left,
+// the run takes it.
+TEST(WriteFileIntoPlaceOrderTest, TemporaryNamesAllTakenIsAFailure) {
+  for (const bool unnamed : {true, false}) {
+    for (const int taken : {100, 99}) {
+      SCOPED_TRACE(testing::Message() << taken << " names taken"
+                                      << (unnamed ? ", unnamed" : ", named"));
+      ScratchDir dir;
+      dir.Write("out.lmp", "earlier");
+      Names names{"out.lmp"};
+      for (int i = 0; i < taken; ++i) {
+        dir.Write(".tmp-7-" + std::to_string(i), "someone else's");
+        names.push_back(".tmp-7-" + std::to_string(i));
+      }
+      std::sort(names.begin(), names.end());
+      g_failing_call.clear();
+      EXPECT_EQ(WriteRecorded(dir.PathOf("out.lmp"), "new", unnamed),
+                taken < 100);
+      EXPECT_EQ(dir.Read("out.lmp"), taken < 100 ? "new" : "earlier");
+      EXPECT_EQ(dir.List(), names);
+      EXPECT_EQ(dir.Read(".tmp-7-0"), "someone else's");
+    }
+  }
+}
+
+struct SignalCase {
+  int signal;
+  bool unnamed;
+  const char* signalling_call;
+  const char* expected_output;
+};
+
+// In a child process, a signal that ends the run arrives in the middle of a
+// call. While a named temporary file exists, it is removed before the run
+// ends by that signal; between the link and the rename the signal waits for
+// the rename, so the new output is whole.
+TEST(WriteFileIntoPlaceSignalTest, EndingSignalsLeaveNoTemporaryFile) {
+  const SignalCase cases[] = {
+      {SIGHUP, false, "sync", "earlier"},
+      {SIGINT, false, "write", "earlier"},
+      {SIGQUIT, false, "close", "earlier"},
+      {SIGTERM, false, "sync", "earlier"},
+      {SIGTERM, false, "replace with .tmp-7-0", "new"},
+      {SIGINT, true, "replace with .tmp-7-0", "new"},
+      {SIGTERM, true, "sync", "earlier"},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "signal " << c.signal << " in " << c.signalling_call
+                 << (c.unnamed ? ", unnamed" : ", named"));
+    ScratchDir dir;
+    dir.Write("out.lmp", "earlier");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(c.signal, SIG_DFL);
+      g_signalling_call = c.signalling_call;
+      g_signal = c.signal;
+      WriteRecorded(dir.PathOf("out.lmp"), "new", c.unnamed);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+        << "status " << status;
+    EXPECT_EQ(dir.Read("out.lmp"), c.expected_output);
+    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  }
 }
 
 struct SameFileCase {

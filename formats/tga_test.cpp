@@ -82,7 +82,10 @@ TEST(TgaLayoutTest, PixelBlockFollowsTheImageIdAndTheColourMap) {
       {0, 0, 0, 0, 18},
       {5, 0, 0, 0, 23},
       {5, 0, 10, 24, 23},   // type 0: the map fields mean nothing
+      {0, 1, 10, 9, 38},    // 9 bits take 2 bytes
       {0, 1, 10, 15, 38},   // 15 bits take 2 bytes
+      {0, 1, 10, 17, 48},   // 17 bits take 3 bytes
+      {0, 1, 10, 25, 58},   // 25 bits take 4 bytes
       {0, 1, 10, 16, 38},
       {0, 1, 10, 24, 48},
       {0, 1, 10, 32, 58},

@@ -1,3 +1,7 @@
 #include "pixdex/pixdex.h"
 
-int main(int argc, char** argv) { return RunPixdex(argc, argv); }
+#include "platform/program_start.h"
+
+int main(int argc, char** argv) {
+  return RunWithCommandLine(argc, argv, RunPixdex);
+}

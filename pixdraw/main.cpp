@@ -1,3 +1,7 @@
 #include "pixdraw/pixdraw.h"
 
-int main(int argc, char** argv) { return RunPixdraw(argc, argv); }
+#include "platform/program_start.h"
+
+int main(int argc, char** argv) {
+  return RunWithCommandLine(argc, argv, RunPixdraw);
+}

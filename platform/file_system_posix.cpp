@@ -1,11 +1,13 @@
-// The file-system calls on POSIX systems (Linux, the BSDs, macOS).
+// The file-system calls on POSIX systems (Linux, the BSDs, macOS). Unnamed
+// temporary files (O_TMPFILE) and directories opened for lookups only
+// (O_PATH) are Linux's; elsewhere the callers take the named route.
 #include "platform/file_system.h"
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +15,87 @@
 #include <unistd.h>
 
 namespace file_system {
+
+namespace {
+
+// As many links as the kernel follows in one path before it gives up.
+constexpr int kMostLinksFollowed = 40;
+
+// The directory part of `path` without its final separator ("." when there
+// is none), and the name after it.
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens the directory `path` (relative to `base`) for reading, so that it
+// can be synced, or, where this process may only search it, for lookups
+// alone.
+int OpenDirectory(int base, const std::string& path) {
+  int directory =
+      openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+  if (directory < 0 && errno == EACCES) {
+    directory = openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+#endif
+  return directory < 0 ? kNoFile : directory;
+}
+
+// The target of the symbolic link `name` in `directory`.
+std::optional<std::string> LinkTarget(int directory, const std::string& name) {
+  char target[PATH_MAX];
+  const ssize_t length =
+      readlinkat(directory, name.c_str(), target, sizeof target);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof target) {
+    return std::nullopt;
+  }
+  return std::string(target, static_cast<std::size_t>(length));
+}
+
+// The signals that end a run at once and that a handler may catch.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int kEndingSignalCount =
+    sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// The process's one temporary file that an ending signal removes, and the
+// signal actions it replaced; written only while the ending signals are
+// held, read by the handler.
+struct TemporaryToRemove {
+  int directory = kNoFile;
+  char name[NAME_MAX + 1] = {};
+  bool handled[kEndingSignalCount] = {};
+  struct sigaction previous[kEndingSignalCount] = {};
+  sigset_t mask_before_hold;
+};
+TemporaryToRemove g_temporary_to_remove;
+
+void RemoveTemporaryAndEnd(int signal) {
+  unlinkat(g_temporary_to_remove.directory, g_temporary_to_remove.name, 0);
+  for (int i = 0; i < kEndingSignalCount; ++i) {
+    if (kEndingSignals[i] == signal) {
+      sigaction(signal, &g_temporary_to_remove.previous[i], nullptr);
+    }
+  }
+  // Pending until the handler returns, then taken as it would have been.
+  raise(signal);
+}
+
+}  // namespace
 
 int OpenForReading(const char* path) {
   const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -49,13 +132,6 @@ bool ReadAt(int file, std::uint64_t offset, void* destination,
   return true;
 }
 
-int CreateNew(const std::string& path, bool* already_exists) {
-  const int file =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  *already_exists = file < 0 && errno == EEXIST;
-  return file < 0 ? kNoFile : file;
-}
-
 bool WriteAll(int file, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t written = write(file, bytes, size);
@@ -71,25 +147,6 @@ bool Sync(int file) { return fsync(file) == 0; }
 
 bool Close(int file) { return close(file) == 0; }
 
-bool Remove(const std::string& path) { return unlink(path.c_str()) == 0; }
-
-bool Replace(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-std::string ResolveLink(const char* path) {
-  struct stat status;
-  if (lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
-    char target[PATH_MAX];
-    if (realpath(path, target) != nullptr) return target;
-  }
-  return path;
-}
-
-bool MayWrite(const std::string& path) {
-  return access(path.c_str(), F_OK) != 0 || access(path.c_str(), W_OK) == 0;
-}
-
 bool SameFile(const char* a, const char* b) {
   struct stat status_a;
   struct stat status_b;
@@ -98,13 +155,151 @@ bool SameFile(const char* a, const char* b) {
          status_a.st_ino == status_b.st_ino;
 }
 
-std::string DirectoryPart(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 int ProcessId() { return static_cast<int>(getpid()); }
 
 void FailWritesBeyondTheFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+std::optional<Place> FindPlace(const std::string& path) {
+  Place place;
+  place.name = NameOf(path);
+  place.directory = OpenDirectory(AT_FDCWD, DirectoryOf(path));
+  if (place.directory == kNoFile) return std::nullopt;
+  for (int links = 0;; ++links) {
+    struct stat status;
+    const bool link = !place.name.empty() &&
+                      fstatat(place.directory, place.name.c_str(), &status,
+                              AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(status.st_mode);
+    // A file that is no link, or nothing yet: the output goes here.
+    if (!place.name.empty() && !link) return place;
+    const std::optional<std::string> target =
+        place.name.empty() || links == kMostLinksFollowed
+            ? std::nullopt
+            : LinkTarget(place.directory, place.name);
+    // A relative target is relative to the link's own directory.
+    const int next =
+        target ? OpenDirectory(place.directory, DirectoryOf(*target)) : kNoFile;
+    ClosePlace(place);
+    if (next == kNoFile) return std::nullopt;
+    place.directory = next;
+    place.name = NameOf(*target);
+  }
+}
+
+void ClosePlace(const Place& place) {
+  if (place.directory != kNoFile) close(place.directory);
+}
+
+bool MayWrite(const Place& place) {
+  const char* name = place.name.c_str();
+  return faccessat(place.directory, name, F_OK, 0) != 0 ||
+         faccessat(place.directory, name, W_OK, 0) == 0;
+}
+
+int OpenUnnamed(const Place& place) {
+#ifdef O_TMPFILE
+  const int file =
+      openat(place.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  return file < 0 ? kNoFile : file;
+#else
+  (void)place;
+  return kNoFile;
+#endif
+}
+
+bool NameUnnamed(int file, const Place& place, const std::string& name,
+                 bool* already_exists) {
+  // The open file by its name under /proc, which any process may link; the
+  // file itself (AT_EMPTY_PATH) where /proc is missing, which needs a
+  // privilege on older kernels.
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", file);
+  int linked =
+      linkat(AT_FDCWD, self, place.directory, name.c_str(), AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
+  if (linked != 0 && errno == ENOENT) {
+    linked = linkat(file, "", place.directory, name.c_str(), AT_EMPTY_PATH);
+  }
+#endif
+  *already_exists = linked != 0 && errno == EEXIST;
+  return linked == 0;
+}
+
+int CreateNamed(const Place& place, const std::string& name,
+                bool* already_exists) {
+  const int file = openat(place.directory, name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  *already_exists = file < 0 && errno == EEXIST;
+  return file < 0 ? kNoFile : file;
+}
+
+bool TakeIdentityOfReplaced(const Place& place, int file) {
+  struct stat replaced;
+  if (fstatat(place.directory, place.name.c_str(), &replaced, 0) != 0) {
+    return errno == ENOENT;
+  }
+  if (!S_ISREG(replaced.st_mode)) return true;
+  // Owner and group where this process may set them (root may; others may
+  // set a group they belong to), before the permission bits, which a change
+  // of owner could clear.
+  if (fchown(file, replaced.st_uid, replaced.st_gid) != 0) {
+    fchown(file, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  return fchmod(file, replaced.st_mode & 0777) == 0;
+}
+
+bool ReplaceWith(const Place& place, const std::string& name) {
+  return renameat(place.directory, name.c_str(), place.directory,
+                  place.name.c_str()) == 0;
+}
+
+bool RemoveNamed(const Place& place, const std::string& name) {
+  return unlinkat(place.directory, name.c_str(), 0) == 0;
+}
+
+bool SyncDirectory(const Place& place) {
+  if (fsync(place.directory) == 0) return true;
+  // A file system that cannot sync directories (EINVAL), and a directory
+  // this process may only search, opened for lookups alone (EBADF), offer
+  // no way to do it; any other error is a failure to reach the disk.
+  return errno == EINVAL || errno == EBADF;
+}
+
+void HoldEndingSignals() {
+  const sigset_t set = EndingSignalSet();
+  sigprocmask(SIG_BLOCK, &set, &g_temporary_to_remove.mask_before_hold);
+}
+
+void ReleaseEndingSignals() {
+  sigprocmask(SIG_SETMASK, &g_temporary_to_remove.mask_before_hold, nullptr);
+}
+
+void RemoveOnEndingSignal(const Place& place, const std::string& name) {
+  TemporaryToRemove& temporary = g_temporary_to_remove;
+  temporary.directory = place.directory;
+  std::snprintf(temporary.name, sizeof temporary.name, "%s", name.c_str());
+  struct sigaction action = {};
+  action.sa_handler = RemoveTemporaryAndEnd;
+  action.sa_mask = EndingSignalSet();
+  for (int i = 0; i < kEndingSignalCount; ++i) {
+    struct sigaction& previous = temporary.previous[i];
+    sigaction(kEndingSignals[i], nullptr, &previous);
+    // A signal that the run was started to ignore stays ignored.
+    temporary.handled[i] = previous.sa_handler != SIG_IGN;
+    if (temporary.handled[i]) sigaction(kEndingSignals[i], &action, nullptr);
+  }
+}
+
+void KeepOnEndingSignal() {
+  TemporaryToRemove& temporary = g_temporary_to_remove;
+  for (int i = 0; i < kEndingSignalCount; ++i) {
+    if (temporary.handled[i]) {
+      sigaction(kEndingSignals[i], &temporary.previous[i], nullptr);
+      temporary.handled[i] = false;
+    }
+  }
+  temporary.directory = kNoFile;
+  temporary.name[0] = '\0';
+}
 
 }  // namespace file_system

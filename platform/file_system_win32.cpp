@@ -1,5 +1,9 @@
 // The file-system calls on Windows, through the C runtime's descriptors and
-// the Win32 API.
+// the Win32 API, always with wide-character names: the programs carry names
+// in UTF-8, and each reaches the file system exactly as it was typed.
+//
+// Windows has no unnamed files and no signals that end a run the way POSIX
+// ones do; outputs take the named route, and the rename writes through.
 #include "platform/file_system.h"
 
 #include <cerrno>
@@ -14,6 +18,8 @@
 #include <sys/types.h>
 #include <windows.h>
 
+#include "platform/utf8_win32.h"
+
 namespace file_system {
 
 namespace {
@@ -25,10 +31,14 @@ std::size_t OneTransfer(std::size_t count) {
   return count < kLargestTransfer ? count : kLargestTransfer;
 }
 
+std::wstring PathIn(const Place& place, const std::string& name) {
+  return WideFromUtf8(place.directory_path + name);
+}
+
 }  // namespace
 
 int OpenForReading(const char* path) {
-  const int file = _open(path, _O_RDONLY | _O_BINARY);
+  const int file = _wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
   return file < 0 ? kNoFile : file;
 }
 
@@ -57,14 +67,6 @@ bool ReadAt(int file, std::uint64_t offset, void* destination,
   return true;
 }
 
-int CreateNew(const std::string& path, bool* already_exists) {
-  const int file = _open(path.c_str(),
-                         _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                         _S_IREAD | _S_IWRITE);
-  *already_exists = file < 0 && errno == EEXIST;
-  return file < 0 ? kNoFile : file;
-}
-
 bool WriteAll(int file, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     const int written =
@@ -80,36 +82,75 @@ bool Sync(int file) { return _commit(file) == 0; }
 
 bool Close(int file) { return _close(file) == 0; }
 
-bool Remove(const std::string& path) { return _unlink(path.c_str()) == 0; }
-
-bool Replace(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-// Windows programs open a symbolic link's target by themselves, and the
-// rename replaces the path as given.
-std::string ResolveLink(const char* path) { return path; }
-
-bool MayWrite(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES ||
-         (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
-
 bool SameFile(const char* a, const char* b) {
   std::error_code error;
-  return std::filesystem::equivalent(a, b, error);
-}
-
-std::string DirectoryPart(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\:");
-  return separator == std::string::npos ? std::string()
-                                        : path.substr(0, separator + 1);
+  return std::filesystem::equivalent(std::filesystem::path(WideFromUtf8(a)),
+                                     std::filesystem::path(WideFromUtf8(b)),
+                                     error);
 }
 
 int ProcessId() { return _getpid(); }
 
 // Windows has no file-size limit signal.
 void FailWritesBeyondTheFileSizeLimit() {}
+
+// Windows programs open a symbolic link's target by themselves, and the
+// rename replaces the path as given.
+std::optional<Place> FindPlace(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\:");
+  Place place;
+  if (separator != std::string::npos) {
+    place.directory_path = path.substr(0, separator + 1);
+  }
+  place.name = path.substr(separator == std::string::npos ? 0 : separator + 1);
+  if (place.name.empty()) return std::nullopt;
+  return place;
+}
+
+void ClosePlace(const Place&) {}
+
+bool MayWrite(const Place& place) {
+  const DWORD attributes =
+      GetFileAttributesW(PathIn(place, place.name).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+int OpenUnnamed(const Place&) { return kNoFile; }
+
+bool NameUnnamed(int, const Place&, const std::string&, bool* already_exists) {
+  *already_exists = false;
+  return false;
+}
+
+int CreateNamed(const Place& place, const std::string& name,
+                bool* already_exists) {
+  const int file =
+      _wopen(PathIn(place, name).c_str(),
+             _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  *already_exists = file < 0 && errno == EEXIST;
+  return file < 0 ? kNoFile : file;
+}
+
+// A file that may be written has no permission bits beyond its read-only
+// attribute, which MayWrite has already found clear.
+bool TakeIdentityOfReplaced(const Place&, int) { return true; }
+
+bool ReplaceWith(const Place& place, const std::string& name) {
+  return MoveFileExW(PathIn(place, name).c_str(),
+                     PathIn(place, place.name).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool RemoveNamed(const Place& place, const std::string& name) {
+  return _wunlink(PathIn(place, name).c_str()) == 0;
+}
+
+bool SyncDirectory(const Place&) { return true; }
+
+void HoldEndingSignals() {}
+void ReleaseEndingSignals() {}
+void RemoveOnEndingSignal(const Place&, const std::string&) {}
+void KeepOnEndingSignal() {}
 
 }  // namespace file_system

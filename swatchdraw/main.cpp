@@ -1,3 +1,7 @@
 #include "swatchdraw/swatchdraw.h"
 
-int main(int argc, char** argv) { return RunSwatchdraw(argc, argv); }
+#include "platform/program_start.h"
+
+int main(int argc, char** argv) {
+  return RunWithCommandLine(argc, argv, RunSwatchdraw);
+}

@@ -1,3 +1,7 @@
 #include "swatchgrab/swatchgrab.h"
 
-int main(int argc, char** argv) { return RunSwatchgrab(argc, argv); }
+#include "platform/program_start.h"
+
+int main(int argc, char** argv) {
+  return RunWithCommandLine(argc, argv, RunSwatchgrab);
+}

@@ -43,8 +43,8 @@ struct ReplaceCase {
   ProgramCase run;
   // The earlier output: made readable by its owner alone and given a second
   // name, `kept`, before the run. A new file takes its name; the old one
-  // stays under `kept` with its bytes, and the new file has the mode of a
-  // plain create.
+  // stays under `kept` with its bytes (the rename detaches the second
+  // name), and the new file keeps the earlier one's permission bits.
   const char* output;
   const char* kept;
 };
@@ -94,8 +94,6 @@ TEST(EveryProgram, ReplacesAnEarlierOutputWhole) {
          {"kept.tga", kEarlierChart}}},
        "output.tga", "kept.tga"},
   };
-  const mode_t umask_now = umask(0);
-  umask(umask_now);
   for (const ReplaceCase& c : cases) {
     RunProgramCase(
         c.run,
@@ -105,11 +103,11 @@ TEST(EveryProgram, ReplacesAnEarlierOutputWhole) {
               link(dir.PathOf(c.output).c_str(), dir.PathOf(c.kept).c_str()),
               0);
         },
-        [&c, umask_now](const ScratchDir& dir) {
+        [&c](const ScratchDir& dir) {
           if (!ProgramsRunNatively()) return;  // the host's permissions
           struct stat status;
           ASSERT_EQ(stat(dir.PathOf(c.output).c_str(), &status), 0);
-          EXPECT_EQ(status.st_mode & 07777, 0666 & ~umask_now);
+          EXPECT_EQ(status.st_mode & 07777, 0600);
         });
   }
 }

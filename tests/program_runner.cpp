@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -48,18 +49,51 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// The program in a build tree (<dir>/pixdex/pixdex) or, failing that, in a
-// flat directory of programs such as an installed bin (<dir>/pixdex).
-std::string ProgramPath(const std::string& program) {
-  std::string directory = Environment("SUITE_PROGRAM_DIR");
-  if (directory.empty()) directory = SUITE_BUILD_DIR;
-  const std::string file = program + Environment("SUITE_PROGRAM_SUFFIX");
-  std::filesystem::path path = std::filesystem::path(directory) / program / file;
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) {
-    path = std::filesystem::path(directory) / file;
+// Copies of the programs that the unprivileged user can start wherever the
+// build tree lies, in a directory open to all that is removed when the test
+// process ends.
+class ReachableCopies {
+ public:
+  ~ReachableCopies() {
+    std::error_code ignored;
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
   }
-  return std::filesystem::absolute(path).string();
+
+  std::string Of(const std::string& program_path) {
+    auto found = copies_.find(program_path);
+    if (found != copies_.end()) return found->second;
+    if (directory_.empty()) {
+      std::error_code error;
+      std::string pattern = (std::filesystem::temp_directory_path(error) /
+                             "suite-programs-XXXXXX")
+                                .string();
+      if (error || mkdtemp(pattern.data()) == nullptr ||
+          chmod(pattern.c_str(), 0755) != 0) {
+        throw std::runtime_error("cannot make a directory for the programs");
+      }
+      directory_ = pattern;
+    }
+    // Numbered, as programs of one name may come from two directories.
+    const std::string copy =
+        directory_ + "/" + std::to_string(copies_.size()) + "-" +
+        std::filesystem::path(program_path).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(program_path, copy, error);
+    if (error || chmod(copy.c_str(), 0755) != 0) {
+      throw std::runtime_error("cannot copy " + program_path);
+    }
+    copies_[program_path] = copy;
+    return copy;
+  }
+
+ private:
+  std::string directory_;
+  std::map<std::string, std::string> copies_;
+};
+
+std::string ReachableCopyOf(const std::string& program_path) {
+  static ReachableCopies copies;
+  return copies.Of(program_path);
 }
 
 std::string WithoutCarriageReturns(const std::string& text) {
@@ -67,6 +101,26 @@ std::string WithoutCarriageReturns(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     result += text[i];
+  }
+  return result;
+}
+
+// The address sanitizer's allocator, which stands in for the memory limit
+// in its builds, reports each allocation it refuses on standard error
+// ("==<pid>==WARNING: AddressSanitizer failed to allocate 0x... bytes"); a
+// program without it refuses silently.
+std::string WithoutRefusedAllocationReports(const std::string& text) {
+  const std::string report = "WARNING: AddressSanitizer failed to allocate ";
+  std::string result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (!(line.rfind("==", 0) == 0 && line.find(report) != std::string::npos)) {
+      result += line;
+    }
+    start = end;
   }
   return result;
 }
@@ -86,7 +140,20 @@ bool LimitMemory(unsigned long long bytes) {
 [[noreturn]] void ExecChild(const std::vector<std::string>& command,
                             const std::string& directory, RunOptions options,
                             int out_fd, int err_fd) {
-  dup2(out_fd, STDOUT_FILENO);
+  switch (options.standard_output) {
+    case RunOptions::Output::kCaptured:
+    case RunOptions::Output::kBrokenPipe:
+      dup2(out_fd, STDOUT_FILENO);
+      break;
+    case RunOptions::Output::kClosed:
+      close(STDOUT_FILENO);
+      break;
+    case RunOptions::Output::kFullDevice: {
+      const int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(126);
+      break;
+    }
+  }
   dup2(err_fd, STDERR_FILENO);
   const int null_fd = open("/dev/null", O_RDONLY);
   if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
@@ -94,6 +161,12 @@ bool LimitMemory(unsigned long long bytes) {
   if (options.zero_file_size_limit) {
     signal(SIGXFSZ, options.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
     struct rlimit limit = {0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (options.file_size_limit_bytes != 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {options.file_size_limit_bytes,
+                           options.file_size_limit_bytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
   if (options.memory_limit_bytes != 0 &&
@@ -115,19 +188,34 @@ bool LimitMemory(unsigned long long bytes) {
 
 // Reads both pipes to their ends, so that neither can fill up and stall
 // the child.
-void Drain(int out_fd, int err_fd, RunResult* result, pid_t child) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+// An `out_fd` of -1 stands for no pipe. The signal of `options`, if any, is
+// sent on time meanwhile.
+void Drain(int out_fd, int err_fd, RunResult* result, pid_t child,
+           const RunOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(kTimeoutSeconds);
+  const auto signal_time = start + options.signal_delay;
+  bool signal_due = options.signal_to_send != 0;
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&result->out, &result->err};
-  int open_pipes = 2;
+  int open_pipes = out_fd < 0 ? 1 : 2;
   char chunk[65536];
   while (open_pipes > 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > deadline) {
       kill(child, SIGKILL);
       break;
     }
-    if (poll(fds, 2, 1000) < 0) {
+    if (signal_due && now >= signal_time) {
+      kill(child, options.signal_to_send);
+      signal_due = false;
+    }
+    const auto wait = signal_due ? signal_time - now : std::chrono::seconds(1);
+    const auto wait_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    const struct timespec timeout = {static_cast<time_t>(wait_ns / 1000000000),
+                                     static_cast<long>(wait_ns % 1000000000)};
+    if (ppoll(fds, 2, &timeout, nullptr) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -150,6 +238,20 @@ void Drain(int out_fd, int err_fd, RunResult* result, pid_t child) {
 
 }  // namespace
 
+// The program in a build tree (<dir>/pixdex/pixdex) or, failing that, in a
+// flat directory of programs such as an installed bin (<dir>/pixdex).
+std::string ProgramFile(const std::string& program) {
+  std::string directory = Environment("SUITE_PROGRAM_DIR");
+  if (directory.empty()) directory = SUITE_BUILD_DIR;
+  const std::string file = program + Environment("SUITE_PROGRAM_SUFFIX");
+  std::filesystem::path path = std::filesystem::path(directory) / program / file;
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) {
+    path = std::filesystem::path(directory) / file;
+  }
+  return std::filesystem::absolute(path).string();
+}
+
 bool ProgramsRunNatively() { return Environment("SUITE_PROGRAM_RUNNER").empty(); }
 
 RunResult RunProgram(const std::string& program,
@@ -163,7 +265,9 @@ RunResult RunProgram(const std::string& program,
     // only the program's; keep them quiet unless the caller chose otherwise.
     setenv("WINEDEBUG", "-all", 0);
   }
-  command.push_back(ProgramPath(program));
+  command.push_back(options.as_unprivileged_user
+                        ? ReachableCopyOf(ProgramFile(program))
+                        : ProgramFile(program));
   command.insert(command.end(), args.begin(), args.end());
 
   int out_pipe[2];
@@ -171,10 +275,14 @@ RunResult RunProgram(const std::string& program,
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  // A pipe with no reader from the start: nobody holds its reading end.
+  const bool captured =
+      options.standard_output == RunOptions::Output::kCaptured;
+  if (!captured) close(out_pipe[0]);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    close(out_pipe[0]);
+    if (captured) close(out_pipe[0]);
     close(err_pipe[0]);
     ExecChild(command, directory, options, out_pipe[1], err_pipe[1]);
   }
@@ -182,12 +290,15 @@ RunResult RunProgram(const std::string& program,
   close(err_pipe[1]);
 
   RunResult result;
-  Drain(out_pipe[0], err_pipe[0], &result, child);
+  Drain(captured ? out_pipe[0] : -1, err_pipe[0], &result, child, options);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (!runner.empty()) result.out = WithoutCarriageReturns(result.out);
+  if (kProgramsUseAddressSanitizer && options.memory_limit_bytes != 0) {
+    result.err = WithoutRefusedAllocationReports(result.err);
+  }
   return result;
 }

@@ -3,6 +3,7 @@
 #ifndef TESTS_PROGRAM_RUNNER_H_
 #define TESTS_PROGRAM_RUNNER_H_
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,28 @@ struct RunOptions {
   // sanitizer, which reserves a vast address space of its own, the
   // sanitizer's allocator is.
   unsigned long long memory_limit_bytes = 0;
+  // When not 0, a file may grow to this many bytes and no further: a write
+  // beyond it fails as on a disk that has just filled up (SIGXFSZ is
+  // ignored).
+  unsigned long long file_size_limit_bytes = 0;
+  // Where the program's standard output goes: a pipe that the test reads
+  // (RunResult::out), nowhere (the descriptor closed), a pipe whose reader
+  // has gone, or the full device, where every write fails with ENOSPC.
+  enum class Output { kCaptured, kClosed, kBrokenPipe, kFullDevice };
+  Output standard_output = Output::kCaptured;
+  // When not 0, this signal is sent to the program `signal_delay` after it
+  // was started (unless it has ended by then).
+  int signal_to_send = 0;
+  std::chrono::microseconds signal_delay{0};
 };
 
 // Runs `program` ("pixdex", "swatchgrab", "swatchdraw" or "pixdraw") with
 // `args` in the working directory `directory`.
+//
+// A run as the unprivileged user starts a copy of the program in a
+// directory of its own under the temporary directory, open to all, made
+// once per test process: the build tree may lie in a directory that only
+// its owner may enter.
 //
 // The programs are looked for in the build tree, or in the directory that
 // the environment variable SUITE_PROGRAM_DIR names: another build tree
@@ -44,6 +63,10 @@ struct RunOptions {
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::string& directory, RunOptions options = {});
+
+// The program file that RunProgram starts for `program` (the unprivileged
+// user's copy aside).
+std::string ProgramFile(const std::string& program);
 
 // True when the programs run natively, so that tests which depend on the
 // host's file-system semantics (permissions, resource limits) apply.

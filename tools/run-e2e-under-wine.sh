@@ -36,6 +36,10 @@ for needed in "$loader" "$server" "$e2e_test"; do
 done
 
 export WINEPREFIX="${PIXDEX_WINEPREFIX:-$windows_dir/wineprefix}"
+# Wine turns the command line and file names from the host's character set
+# into UTF-16 and back: UTF-8, so that every name a test gives reaches the
+# programs as it was written.
+export LC_ALL=C.UTF-8
 export WINEDEBUG=-all
 # No Mono or Gecko: the programs are plain console programs.
 export WINEDLLOVERRIDES="mscoree,mshtml="

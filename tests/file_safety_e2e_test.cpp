@@ -1,0 +1,660 @@
+// The programs' outputs replaced safely, whatever stands in the way: names
+// outside any code page, symbolic links, paths at the length limit,
+// replaced files' permissions and owners, standard streams that are closed
+// or cannot be written, a disk that fills up, memory that runs out, and
+// signals in the middle of a save. Each run is compared whole: its
+// transcript, its exit status, an empty standard error and every entry of
+// the directory afterwards.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/directory_contents.h"
+#include "tests/file_bytes.h"
+#include "tests/program_runner.h"
+#include "tests/transcripts.h"
+
+namespace {
+
+using transcript::CannotWrite;
+using transcript::kPaletteMissing;
+using transcript::PixdexConverted;
+
+constexpr uid_t kNobody = 65534;
+
+// 1 x 1 pictures whose index in the built-in palette is known: white stands
+// at entry 254 and nowhere else, black at entry 0.
+const std::string kWhitePicture = TgaFile(1, 1, Bgr(255, 255, 255));
+const std::string kWhiteLmp = Lmp(1, 1, "\xFE");
+const std::string kBlackPicture = TgaFile(1, 1, Bgr(0, 0, 0));
+const std::string kEarlierLmp = "an earlier picture";
+
+// A palette whose entry i is (i + shift, 255 - i, i / 2), so that two shifts
+// give two different palettes.
+std::string PaletteOf(int shift) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i)
+    bytes += Rgb3((i + shift) & 0xFF, 255 - i, i / 2);
+  return bytes;
+}
+
+// Its swatch, which is also exactly the chart that swatchdraw draws of it:
+// stored bottom row first, so stored row r holds the entries 16 (15 - r) to
+// 16 (15 - r) + 15, each blue, green, red.
+std::string SwatchOf(int shift) {
+  std::string pixels;
+  for (int stored_row = 0; stored_row < 16; ++stored_row) {
+    for (int column = 0; column < 16; ++column) {
+      const int i = 16 * (15 - stored_row) + column;
+      pixels += Bgr((i + shift) & 0xFF, 255 - i, i / 2);
+    }
+  }
+  return TgaFile(16, 16, pixels);
+}
+
+void ExpectRun(const RunResult& run, const std::string& transcript,
+               int status) {
+  EXPECT_EQ(run.out, transcript);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_status, status);
+}
+
+void WriteReadableFiles(const ScratchDir& dir, const Files& files) {
+  WriteFiles(dir, files);
+  // Readable by the unprivileged user whatever the umask.
+  for (const auto& [name, bytes] : files) chmod(dir.PathOf(name).c_str(), 0644);
+}
+
+struct StatusOf {
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+};
+
+StatusOf Status(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return {0, 0, 0};
+  return {status.st_mode, status.st_uid, status.st_gid};
+}
+
+bool NeedsHostAndRoot() { return ProgramsRunNatively() && geteuid() == 0; }
+
+// ---------------------------------------------------------------------------
+// Names outside the ANSI code page reach the file system as typed: a name
+// with an omega is not taken for one with an O, nor a full-width backslash
+// for a separator.
+
+struct RunCase {
+  const char* label;
+  const char* program;
+  std::string argument;
+  Files before;
+  std::string transcript;
+  int exit_status;
+  Files written;  // what the run leaves besides `before`
+};
+
+void RunAndExpect(const RunCase& c, RunOptions options = {}) {
+  SCOPED_TRACE(c.label);
+  ScratchDir dir;
+  WriteReadableFiles(dir, c.before);
+  const RunResult run =
+      RunProgram(c.program, {c.argument}, dir.path(), options);
+  ExpectRun(run, c.transcript, c.exit_status);
+  Files after = c.before;
+  for (const auto& [name, bytes] : c.written) after[name] = bytes;
+  ExpectDirectoryHolds(dir, after);
+}
+
+TEST(FileNames, ReachTheFileSystemExactlyAsTyped) {
+  const RunCase cases[] = {
+      {"pixdex, an omega beside an O",
+       "pixdex",
+       "Ωmega.tga",
+       {{"Ωmega.tga", kWhitePicture},
+        {"Omega.tga", kBlackPicture},
+        {"Omega.lmp", kEarlierLmp}},
+       PixdexConverted("Ωmega.tga", 1, 1, kPaletteMissing, "Ωmega.lmp"),
+       0,
+       {{"Ωmega.lmp", kWhiteLmp}}},
+      {"pixdex, Japanese",
+       "pixdex",
+       "日本.tga",
+       {{"日本.tga", kWhitePicture}},
+       PixdexConverted("日本.tga", 1, 1, kPaletteMissing, "日本.lmp"),
+       0,
+       {{"日本.lmp", kWhiteLmp}}},
+      {"pixdex, a full-width backslash",
+       "pixdex",
+       "a＼wall.tga",
+       {{"a＼wall.tga", kWhitePicture}, {"a/wall.tga", kBlackPicture}},
+       PixdexConverted("a＼wall.tga", 1, 1, kPaletteMissing, "a＼wall.lmp"),
+       0,
+       {{"a＼wall.lmp", kWhiteLmp}}},
+      {"swatchgrab, an omega beside an O",
+       "swatchgrab",
+       "Ωsw.tga",
+       {{"Ωsw.tga", SwatchOf(0)}, {"Osw.tga", SwatchOf(1)}},
+       transcript::SwatchgrabGrabbed("Ωsw.tga"),
+       0,
+       {{"palette.lmp", PaletteOf(0)}}},
+      {"swatchdraw, an omega beside an O",
+       "swatchdraw",
+       "Ωpal.lmp",
+       {{"Ωpal.lmp", PaletteOf(0)}, {"Opal.lmp", PaletteOf(1)}},
+       transcript::SwatchdrawDrawn("Ωpal.lmp"),
+       0,
+       {{"output.tga", SwatchOf(0)}}},
+      {"swatchdraw, Japanese",
+       "swatchdraw",
+       "日本.lmp",
+       {{"日本.lmp", PaletteOf(2)}},
+       transcript::SwatchdrawDrawn("日本.lmp"),
+       0,
+       {{"output.tga", SwatchOf(2)}}},
+      // Drawn back through the built-in palette, whose entry 254 is white.
+      {"pixdraw, an omega beside an O",
+       "pixdraw",
+       "Ωmega.lmp",
+       {{"Ωmega.lmp", kWhiteLmp}, {"Omega.lmp", Lmp(1, 1, "\x00")}},
+       transcript::PixdrawDrawn("Ωmega.lmp", 1, 1, kPaletteMissing),
+       0,
+       {{"Ωmega.lmp.tga", kWhitePicture}}},
+  };
+  for (const RunCase& c : cases) RunAndExpect(c);
+}
+
+// ---------------------------------------------------------------------------
+// A replaced file keeps its permission bits, and its owner and group where
+// the run may set them; its hard links keep the earlier bytes.
+
+struct IdentityCase {
+  const char* label;
+  mode_t mode;
+  uid_t owner;  // of the earlier output, and of the directory's files
+  bool run_unprivileged;
+  mode_t expected_mode;
+  uid_t expected_owner;
+};
+
+TEST(ReplacedFiles, KeepTheirPermissionsAndOwner) {
+  if (!NeedsHostAndRoot()) GTEST_SKIP() << "needs the host's owners and root";
+  const IdentityCase cases[] = {
+      {"private", 0600, 0, false, 0600, 0},
+      {"group-readable", 0640, 0, false, 0640, 0},
+      {"read-only to others", 0604, 0, false, 0604, 0},
+      {"executable", 0755, 0, false, 0755, 0},
+      {"another user's", 0600, kNobody, false, 0600, kNobody},
+      // An unprivileged run cannot give its file away: it keeps the bits.
+      {"root's, replaced by another user", 0666, 0, true, 0666, kNobody},
+  };
+  for (const IdentityCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    WriteReadableFiles(
+        dir, {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}});
+    ASSERT_EQ(chmod(dir.PathOf("wall.lmp").c_str(), c.mode), 0);
+    ASSERT_EQ(chown(dir.PathOf("wall.lmp").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(link(dir.PathOf("wall.lmp").c_str(), dir.PathOf("kept").c_str()),
+              0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    RunOptions options;
+    options.as_unprivileged_user = c.run_unprivileged;
+    const RunResult run =
+        RunProgram("pixdex", {"wall.tga"}, dir.path(), options);
+    ExpectRun(
+        run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"), 0);
+    ExpectDirectoryHolds(dir, {{"wall.tga", kWhitePicture},
+                               {"wall.lmp", kWhiteLmp},
+                               {"kept", kEarlierLmp}});
+    const StatusOf status = Status(dir.PathOf("wall.lmp"));
+    EXPECT_EQ(status.mode, S_IFREG | c.expected_mode);
+    EXPECT_EQ(status.owner, c.expected_owner);
+    EXPECT_EQ(status.group, c.expected_owner);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A symbolic link at the output path is written through, dangling or not;
+// links that loop, or lead into a missing directory, cannot be written.
+
+struct LinkCase {
+  const char* label;
+  std::map<std::string, std::string> links;  // name -> target; "$DIR/" is
+                                             // the scratch directory
+  std::vector<std::string> directories;
+  int exit_status;
+  Files after;  // every top-level name, as read through any link
+};
+
+TEST(SymbolicLinks, AtTheOutputPathAreWrittenThrough) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's links";
+  const std::string converted =
+      PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp");
+  const LinkCase cases[] = {
+      {"dangling",
+       {{"wall.lmp", "new.lmp"}},
+       {},
+       0,
+       {{"wall.lmp", kWhiteLmp}, {"new.lmp", kWhiteLmp}}},
+      {"dangling into a directory",
+       {{"wall.lmp", "sub/new.lmp"}},
+       {"sub"},
+       0,
+       {{"wall.lmp", kWhiteLmp}, {"sub/new.lmp", kWhiteLmp}}},
+      {"dangling, absolute",
+       {{"wall.lmp", "$DIR/new.lmp"}},
+       {},
+       0,
+       {{"wall.lmp", kWhiteLmp}, {"new.lmp", kWhiteLmp}}},
+      {"a chain, relative to each link's directory",
+       {{"wall.lmp", "sub/one.lmp"}, {"sub/one.lmp", "two.lmp"}},
+       {"sub"},
+       0,
+       {{"wall.lmp", kWhiteLmp},
+        {"sub/one.lmp", kWhiteLmp},
+        {"sub/two.lmp", kWhiteLmp}}},
+      {"a loop",
+       {{"wall.lmp", "loop.lmp"}, {"loop.lmp", "wall.lmp"}},
+       {},
+       1,
+       {{"wall.lmp", "<missing>"}, {"loop.lmp", "<missing>"}}},
+      {"into a missing directory",
+       {{"wall.lmp", "nowhere/new.lmp"}},
+       {},
+       1,
+       {{"wall.lmp", "<missing>"}}},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    dir.Write("wall.tga", kWhitePicture);
+    for (const std::string& directory : c.directories)
+      dir.MakeDirectory(directory);
+    std::map<std::string, std::string> targets;
+    for (const auto& [name, target] : c.links) {
+      std::string resolved = target;
+      if (resolved.rfind("$DIR/", 0) == 0)
+        resolved = dir.PathOf(target.substr(5));
+      targets[name] = resolved;
+      ASSERT_EQ(symlink(resolved.c_str(), dir.PathOf(name).c_str()), 0) << name;
+    }
+    const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
+    ExpectRun(
+        run,
+        c.exit_status == 0 ? converted : converted + CannotWrite("wall.lmp"),
+        c.exit_status);
+    Files after = c.after;
+    after["wall.tga"] = kWhitePicture;
+    ExpectDirectoryHolds(dir, after);
+    // Every link is still the same link.
+    for (const auto& [name, target] : targets) {
+      std::error_code error;
+      EXPECT_EQ(std::filesystem::read_symlink(dir.PathOf(name), error).string(),
+                target)
+          << name;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// An output path as long as a path may be is written, and replaced: the
+// temporary file's name beside it never makes a longer path.
+
+// A nest of directories in `base`, made one level at a time, so that no path
+// longer than the limit is ever passed; removed the same way.
+class DeepDirectory {
+ public:
+  DeepDirectory(const std::string& base, const std::vector<std::string>& names)
+      : names_(names) {
+    int directory = open(base.c_str(), O_RDONLY | O_DIRECTORY);
+    for (const std::string& name : names_) {
+      mkdirat(directory, name.c_str(), 0755);
+      const int next = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY);
+      close(directory);
+      directory = next;
+      levels_.push_back(dup(directory));
+    }
+    close(directory);
+  }
+  ~DeepDirectory() {
+    for (std::size_t level = levels_.size(); level-- > 0;) {
+      for (const std::string& file : files_)
+        unlinkat(levels_[level], file.c_str(), 0);
+      if (level > 0)
+        unlinkat(levels_[level - 1], names_[level].c_str(), AT_REMOVEDIR);
+      close(levels_[level]);
+    }
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+
+  // The deepest directory, open.
+  int deepest() const { return levels_.back(); }
+  // Files of these names are removed from every level.
+  void WillHold(const std::string& name) { files_.push_back(name); }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<int> levels_;
+  std::vector<std::string> files_;
+};
+
+// Directory names that, joined by "/" and followed by "/" and `file`, make
+// a path of exactly `length` characters.
+std::vector<std::string> DirectoryNamesFor(std::size_t length,
+                                           const std::string& file) {
+  constexpr std::size_t kNameLength = 200;
+  const std::size_t directories_length = length - 1 - file.size();
+  const std::size_t more = (directories_length - 1) / (kNameLength + 1);
+  std::vector<std::string> names{
+      std::string(directories_length - more * (kNameLength + 1), 'd')};
+  for (std::size_t i = 0; i < more; ++i)
+    names.push_back(std::string(kNameLength, 'e'));
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& names,
+                   const std::string& file) {
+  std::string path;
+  for (const std::string& name : names) path += name + "/";
+  return path + file;
+}
+
+void WriteAt(int directory, const std::string& name, const std::string& bytes) {
+  const int file =
+      openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0) << name;
+  ASSERT_EQ(write(file, bytes.data(), bytes.size()),
+            static_cast<ssize_t>(bytes.size()));
+  close(file);
+}
+
+std::string ReadAt(int directory, const std::string& name) {
+  const int file = openat(directory, name.c_str(), O_RDONLY);
+  if (file < 0) return "<missing>";
+  std::string bytes;
+  char chunk[4096];
+  for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;)
+    bytes.append(chunk, n);
+  close(file);
+  return bytes;
+}
+
+std::vector<std::string> NamesAt(int directory) {
+  std::vector<std::string> names;
+  const int copy = dup(directory);
+  DIR* listing = fdopendir(copy);
+  lseek(copy, 0, SEEK_SET);
+  while (const struct dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(LongPaths, AnOutputPathAtTheLengthLimitIsWrittenAndReplaced) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's path limit";
+  // The longest path that open takes: PATH_MAX bytes with the final NUL.
+  const std::vector<std::string> names =
+      DirectoryNamesFor(PATH_MAX - 1, "wall.tga");
+  const std::string input = Joined(names, "wall.tga");
+  const std::string output = Joined(names, "wall.lmp");
+  ASSERT_EQ(input.size(), static_cast<std::size_t>(PATH_MAX - 1));
+  for (const bool earlier_output : {false, true}) {
+    SCOPED_TRACE(earlier_output ? "replacing an earlier output"
+                                : "a new output");
+    ScratchDir dir;
+    DeepDirectory deep(dir.path(), names);
+    deep.WillHold("wall.tga");
+    deep.WillHold("wall.lmp");
+    WriteAt(deep.deepest(), "wall.tga", kWhitePicture);
+    if (earlier_output) WriteAt(deep.deepest(), "wall.lmp", kEarlierLmp);
+    const RunResult run = RunProgram("pixdex", {input}, dir.path());
+    ExpectRun(run, PixdexConverted(input, 1, 1, kPaletteMissing, output), 0);
+    EXPECT_EQ(NamesAt(deep.deepest()),
+              (std::vector<std::string>{"wall.lmp", "wall.tga"}));
+    EXPECT_EQ(ReadAt(deep.deepest(), "wall.lmp"), kWhiteLmp);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A transcript that cannot be written never stops or changes the job, and
+// the exit status is the job's.
+
+TEST(StandardStreams, AnOutputThatCannotBeWrittenChangesNothing) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's descriptors";
+  using Output = RunOptions::Output;
+  // A path long enough that its transcript overflows the stream's buffer
+  // before the save.
+  const std::string deep =
+      std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
+  std::string long_directory;
+  for (int i = 0; i < 8; ++i) long_directory += deep;
+  const Output outputs[] = {Output::kClosed, Output::kBrokenPipe,
+                            Output::kFullDevice};
+  for (const Output output : outputs) {
+    for (const std::string& directory : {std::string(), long_directory}) {
+      SCOPED_TRACE(testing::Message()
+                   << "output " << static_cast<int>(output) << ", path of "
+                   << directory.size() + 8 << " bytes");
+      for (const bool swatchdraw : {false, true}) {
+        ScratchDir dir;
+        const std::string input =
+            directory + (swatchdraw ? "pal.lmp" : "wall.tga");
+        const Files before = {
+            {input, swatchdraw ? PaletteOf(3) : kWhitePicture},
+            {swatchdraw ? "output.tga" : directory + "wall.lmp", kEarlierLmp}};
+        WriteFiles(dir, before);
+        RunOptions options;
+        options.standard_output = output;
+        const RunResult run = RunProgram(swatchdraw ? "swatchdraw" : "pixdex",
+                                         {input}, dir.path(), options);
+        ExpectRun(run, "", 0);
+        Files after = before;
+        if (swatchdraw) {
+          after["output.tga"] = SwatchOf(3);
+        } else {
+          after[directory + "wall.lmp"] = kWhiteLmp;
+        }
+        ExpectDirectoryHolds(dir, after);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Faults that only outputs larger than a stream buffer, pictures larger
+// than memory, or runs as another user show.
+
+TEST(FullDisk, AfterTheFirstFourKibibytesKeepsTheEarlierOutput) {
+  if (!ProgramsRunNatively())
+    GTEST_SKIP() << "needs the host's file-size limit";
+  // 100 x 100 black pixels: an LMP of 10008 bytes, of which the first 4096
+  // fit.
+  const std::string picture =
+      TgaFile(100, 100, std::string(100 * 100 * 3, '\0'));
+  RunOptions options;
+  options.file_size_limit_bytes = 4096;
+  RunAndExpect(
+      {"pixdex",
+       "pixdex",
+       "wall.tga",
+       {{"wall.tga", picture}, {"wall.lmp", kEarlierLmp}},
+       PixdexConverted("wall.tga", 100, 100, kPaletteMissing, "wall.lmp") +
+           CannotWrite("wall.lmp"),
+       1,
+       {}},
+      options);
+}
+
+TEST(Memory, APictureThatPassesTheSizeCheckButCannotBeHeldIsReported) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's memory limit";
+  // 8192 x 8192 pixels take 192 MiB, and the file (sparse) holds them all;
+  // the run may take 64 MiB.
+  ScratchDir dir;
+  dir.Write("big.tga", TgaHeaderOf(8192, 8192));
+  ASSERT_EQ(truncate(dir.PathOf("big.tga").c_str(), 18 + 8192ll * 8192 * 3), 0);
+  dir.Write("big.lmp", kEarlierLmp);
+  RunOptions options;
+  options.memory_limit_bytes = 64ull << 20;
+  const RunResult run = RunProgram("pixdex", {"big.tga"}, dir.path(), options);
+  ExpectRun(run,
+            transcript::kPixdexBanner + transcript::Opening("big.tga") +
+                transcript::kValidating + transcript::Resolution(8192, 8192) +
+                transcript::kOutOfMemory,
+            1);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.lmp", "big.tga"}));
+  EXPECT_EQ(dir.Read("big.lmp"), kEarlierLmp);
+}
+
+TEST(TemporaryFiles, AreMadeInTheOutputsDirectory) {
+  if (!NeedsHostAndRoot()) GTEST_SKIP() << "needs root to run as another user";
+  // The unprivileged user may write into sub/ and nowhere else.
+  for (const bool earlier_output : {false, true}) {
+    SCOPED_TRACE(earlier_output ? "replacing an earlier output"
+                                : "a new output");
+    ScratchDir dir;
+    Files before = {{"sub/a.tga", kWhitePicture}};
+    if (earlier_output) before["sub/a.lmp"] = kEarlierLmp;
+    WriteReadableFiles(dir, before);
+    ASSERT_EQ(chmod(dir.PathOf("sub").c_str(), 0777), 0);
+    if (earlier_output) {
+      ASSERT_EQ(chmod(dir.PathOf("sub/a.lmp").c_str(), 0666), 0);
+    }
+    RunOptions options;
+    options.as_unprivileged_user = true;
+    const RunResult run =
+        RunProgram("pixdex", {"sub/a.tga"}, dir.path(), options);
+    ExpectRun(run,
+              PixdexConverted("sub/a.tga", 1, 1, kPaletteMissing, "sub/a.lmp"),
+              0);
+    ExpectDirectoryHolds(
+        dir, {{"sub/a.tga", kWhitePicture}, {"sub/a.lmp", kWhiteLmp}});
+    EXPECT_EQ(dir.List("sub"), (std::vector<std::string>{"a.lmp", "a.tga"}));
+  }
+}
+
+// The unprivileged runs start wherever the programs lie, even in a
+// directory that only its owner may enter (a fresh clone in a private home).
+TEST(UnprivilegedRuns, StartFromAPrivateDirectory) {
+  if (!NeedsHostAndRoot()) GTEST_SKIP() << "needs root to run as another user";
+  ScratchDir programs;
+  ASSERT_EQ(chmod(programs.path().c_str(), 0700), 0);
+  std::filesystem::copy_file(ProgramFile("pixdex"), programs.PathOf("pixdex"));
+  const char* before = std::getenv("SUITE_PROGRAM_DIR");
+  const std::string saved = before == nullptr ? "" : before;
+  setenv("SUITE_PROGRAM_DIR", programs.path().c_str(), 1);
+  ScratchDir dir;
+  WriteReadableFiles(dir, {{"wall.tga", kWhitePicture}});
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  RunOptions options;
+  options.as_unprivileged_user = true;
+  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path(), options);
+  if (before == nullptr) {
+    unsetenv("SUITE_PROGRAM_DIR");
+  } else {
+    setenv("SUITE_PROGRAM_DIR", saved.c_str(), 1);
+  }
+  ExpectRun(run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"),
+            0);
+  ExpectDirectoryHolds(dir,
+                       {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteLmp}});
+}
+
+// ---------------------------------------------------------------------------
+// A run ended by a signal at any moment leaves the directory as it was, or
+// with the complete new output: never a part of it, never a temporary file.
+
+class InterruptedSave : public testing::TestWithParam<int> {};
+
+TEST_P(InterruptedSave, LeavesTheEarlierOutputOrTheWholeNewOne) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's signals";
+  const int signal = GetParam();
+  // 4096 x 4096 black pixels: a 48 MiB picture that becomes a 16 MiB LMP of
+  // index 0, most of the run's time spent reading and saving.
+  constexpr int kSide = 4096;
+  constexpr int kMoments = 20;
+  const std::string picture =
+      TgaFile(kSide, kSide, std::string(std::size_t{kSide} * kSide * 3, '\0'));
+  const std::string converted =
+      Lmp(kSide, kSide, std::string(std::size_t{kSide} * kSide, '\0'));
+  const std::string transcript =
+      PixdexConverted("big.tga", kSide, kSide, kPaletteMissing, "big.lmp");
+  ScratchDir dir;
+  dir.Write("big.tga", picture);
+
+  // One whole run first, to know how long a run takes.
+  const auto start = std::chrono::steady_clock::now();
+  ExpectRun(RunProgram("pixdex", {"big.tga"}, dir.path()), transcript, 0);
+  const auto duration = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(dir.Read("big.lmp"), converted);
+
+  for (int moment = 0; moment < kMoments; ++moment) {
+    // Every other run replaces an earlier output; the others make a new one.
+    const bool earlier = moment % 2 == 1;
+    SCOPED_TRACE(testing::Message() << "moment " << moment << " of " << kMoments
+                                    << (earlier ? ", replacing" : ", new"));
+    if (earlier) {
+      dir.Write("big.lmp", kEarlierLmp);
+    } else {
+      std::filesystem::remove(dir.PathOf("big.lmp"));
+    }
+    RunOptions options;
+    options.signal_to_send = signal;
+    options.signal_delay =
+        std::chrono::duration_cast<std::chrono::microseconds>(
+            duration * moment / kMoments);
+    const RunResult run =
+        RunProgram("pixdex", {"big.tga"}, dir.path(), options);
+    EXPECT_TRUE(
+        run.signal == signal ||
+        (run.signal == 0 && run.exit_status == 0 && run.out == transcript))
+        << "signal " << run.signal << ", exit status " << run.exit_status;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> names = dir.List();
+    const std::string output = dir.Read("big.lmp");
+    if (names == std::vector<std::string>{"big.tga"}) {
+      EXPECT_FALSE(earlier) << "the earlier output is gone";
+      EXPECT_NE(run.signal, 0);
+    } else {
+      EXPECT_EQ(names, (std::vector<std::string>{"big.lmp", "big.tga"}));
+      EXPECT_TRUE(output == converted || (earlier && output == kEarlierLmp))
+          << "big.lmp holds " << output.size() << " bytes";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, InterruptedSave,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
+                         [](const testing::TestParamInfo<int>& info) {
+                           switch (info.param) {
+                             case SIGINT:
+                               return std::string("SIGINT");
+                             case SIGTERM:
+                               return std::string("SIGTERM");
+                             case SIGHUP:
+                               return std::string("SIGHUP");
+                             default:
+                               return std::string("SIGKILL");
+                           }
+                         });
+
+}  // namespace
