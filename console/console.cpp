@@ -108,6 +108,14 @@ bool ReadLmpPixelsReporting(InputFile& file, const char* path,
 
 bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
                 std::size_t size, std::initializer_list<const char*> inputs) {
+  return SaveOutput(
+      output_path,
+      [bytes, size](OutputSink& sink) { return sink.Write(bytes, size); },
+      inputs);
+}
+
+bool SaveOutput(const char* output_path, const OutputContents& contents,
+                std::initializer_list<const char*> inputs) {
   for (const char* input : inputs) {
     if (input != nullptr && NamesSameFile(output_path, input)) {
       std::printf("[ERROR] Output %s would overwrite an input!\n", output_path);
@@ -115,9 +123,16 @@ bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
     }
   }
   std::printf("Saving output to %s... \n", output_path);
-  if (!WriteFileIntoPlace(output_path, bytes, size)) {
+  // The contents report a failure of their own themselves.
+  bool contents_failed = false;
+  const bool written =
+      WriteFileIntoPlace(output_path, [&](OutputSink& sink) {
+        const bool given = contents(sink);
+        contents_failed = !given && !sink.failed();
+        return given;
+      });
+  if (!written && !contents_failed) {
     std::printf("[ERROR] Cannot write %s!\n", output_path);
-    return false;
   }
-  return true;
+  return written;
 }

@@ -11,6 +11,7 @@
 
 #include "files/byte_buffer.h"
 #include "files/input_file.h"
+#include "files/output_file.h"
 #include "formats/lmp_picture.h"
 #include "formats/palette.h"
 #include "formats/tga.h"
@@ -68,5 +69,11 @@ bool ReadLmpPixelsReporting(InputFile& file, const char* path,
 // into place, or "[ERROR] Cannot write <path>!".
 bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
                 std::size_t size, std::initializer_list<const char*> inputs);
+
+// The same for an output whose bytes `contents` gives while it is written.
+// When `contents` fails for a reason of its own it prints its own line, and
+// "Cannot write" is not printed.
+bool SaveOutput(const char* output_path, const OutputContents& contents,
+                std::initializer_list<const char*> inputs);
 
 #endif  // CONSOLE_CONSOLE_H_

@@ -23,8 +23,9 @@ enum class Saved { kYes, kNo, kNoUnnamedFile };
 // Everything a temporary file needs before it may take the output's name:
 // the bytes, the replaced file's identity, and both on the disk.
 bool Complete(const OutputFileCalls& calls, const Place& place, int file,
-              const std::uint8_t* bytes, std::size_t size) {
-  return calls.write_all(file, bytes, size) &&
+              const OutputContents& contents) {
+  OutputSink sink(calls, file);
+  return contents(sink) && !sink.failed() &&
          calls.take_identity(place, file) && calls.sync(file);
 }
 
@@ -53,10 +54,10 @@ bool NameAndReplace(const OutputFileCalls& calls, const Place& place,
 // The temporary file has no name until it is complete; then it takes the
 // output's name directly when nothing is there, or replaces what is.
 Saved SaveThroughUnnamedFile(const OutputFileCalls& calls, const Place& place,
-                             const std::uint8_t* bytes, std::size_t size) {
+                             const OutputContents& contents) {
   const int file = calls.open_unnamed(place);
   if (file == kNoFile) return Saved::kNoUnnamedFile;
-  if (!Complete(calls, place, file, bytes, size)) {
+  if (!Complete(calls, place, file, contents)) {
     calls.close(file);
     return Saved::kNo;
   }
@@ -89,7 +90,7 @@ int CreateTemporary(const OutputFileCalls& calls, const Place& place,
 // The temporary file is named from its creation on; an ending signal
 // removes it until it has replaced the output.
 bool SaveThroughNamedFile(const OutputFileCalls& calls, const Place& place,
-                          const std::uint8_t* bytes, std::size_t size) {
+                          const OutputContents& contents) {
   std::string name;
   file_system::HoldEndingSignals();
   const int file = CreateTemporary(calls, place, &name);
@@ -97,7 +98,7 @@ bool SaveThroughNamedFile(const OutputFileCalls& calls, const Place& place,
   file_system::ReleaseEndingSignals();
   if (file == kNoFile) return false;
 
-  const bool complete = Complete(calls, place, file, bytes, size);
+  const bool complete = Complete(calls, place, file, contents);
   const bool closed = calls.close(file);
   file_system::HoldEndingSignals();
   const bool replaced = complete && closed && calls.replace_with(place, name);
@@ -109,8 +110,20 @@ bool SaveThroughNamedFile(const OutputFileCalls& calls, const Place& place,
 
 }  // namespace
 
+bool OutputSink::Write(const std::uint8_t* bytes, std::size_t size) {
+  if (!failed_) failed_ = !calls_.write_all(file_, bytes, size);
+  return !failed_;
+}
+
 bool WriteFileIntoPlace(const char* path, const std::uint8_t* bytes,
                         std::size_t size, const OutputFileCalls& calls) {
+  return WriteFileIntoPlace(
+      path, [bytes, size](OutputSink& sink) { return sink.Write(bytes, size); },
+      calls);
+}
+
+bool WriteFileIntoPlace(const char* path, const OutputContents& contents,
+                        const OutputFileCalls& calls) {
   const std::optional<Place> place = calls.find_place(path);
   if (!place) return false;
   bool saved = false;
@@ -118,9 +131,9 @@ bool WriteFileIntoPlace(const char* path, const std::uint8_t* bytes,
   // replaced, just as opening it for writing would fail.
   if (calls.may_write(*place)) {
     file_system::FailWritesBeyondTheFileSizeLimit();
-    Saved outcome = SaveThroughUnnamedFile(calls, *place, bytes, size);
+    Saved outcome = SaveThroughUnnamedFile(calls, *place, contents);
     if (outcome == Saved::kNoUnnamedFile) {
-      outcome = SaveThroughNamedFile(calls, *place, bytes, size) ? Saved::kYes
+      outcome = SaveThroughNamedFile(calls, *place, contents) ? Saved::kYes
                                                                  : Saved::kNo;
     }
     // Only a synced directory keeps the new name through a power loss.

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/file_system.h"
 
@@ -36,6 +37,32 @@ struct OutputFileCalls {
   decltype(&file_system::ProcessId) process_id = file_system::ProcessId;
 };
 
+// Where the bytes of an output go while it is written, piece after piece.
+class OutputSink {
+ public:
+  OutputSink(const OutputFileCalls& calls, int file)
+      : calls_(calls), file_(file) {}
+
+  // Appends the bytes to the output. False when they could not be written
+  // (a full disk, an I/O error); the output is then not saved, and every
+  // later write fails too.
+  bool Write(const std::uint8_t* bytes, std::size_t size);
+
+  bool failed() const { return failed_; }
+
+ private:
+  const OutputFileCalls& calls_;
+  int file_;
+  bool failed_ = false;
+};
+
+// Writes the whole output into the sink, in order, from its first byte. It
+// may be called a second time, with a new sink, when the first temporary
+// file could not be named and another is tried. False when it cannot give
+// the bytes, because a write failed or for a reason of its own; the output
+// is then not saved.
+using OutputContents = std::function<bool(OutputSink& sink)>;
+
 // False on any failure: an existing output that may not be written, a
 // symbolic link loop, or a temporary file that could not be created,
 // written, synced, closed or named; and a directory that could not be
@@ -44,6 +71,10 @@ struct OutputFileCalls {
 // dangling or not, is written through: the file it leads to is created or
 // replaced and the link kept. A replaced file's hard links keep the earlier
 // bytes.
+bool WriteFileIntoPlace(const char* path, const OutputContents& contents,
+                        const OutputFileCalls& calls = {});
+
+// The same for an output held whole in memory.
 bool WriteFileIntoPlace(const char* path, const std::uint8_t* bytes,
                         std::size_t size, const OutputFileCalls& calls = {});
 

@@ -73,6 +73,35 @@ TEST(WriteFileIntoPlaceTest, WritesTheBytesAndLeavesOnlyTheOutput) {
   EXPECT_EQ(dir.List(), Names{"out.lmp"});
 }
 
+TEST(WriteFileIntoPlaceTest, WritesContentsGivenPieceByPiece) {
+  ScratchDir dir;
+  dir.Write("out.lmp", "earlier");
+  const bool written = WriteFileIntoPlace(
+      dir.PathOf("out.lmp").c_str(), [](OutputSink& sink) {
+        const std::uint8_t header[] = {2, 0, 0, 0, 1, 0, 0, 0};
+        const std::uint8_t pixels[] = {0xFE, 0x07};
+        return sink.Write(header, sizeof header) &&
+               sink.Write(pixels, 0) && sink.Write(pixels, sizeof pixels);
+      });
+  ASSERT_TRUE(written);
+  EXPECT_EQ(dir.Read("out.lmp"),
+            std::string("\x02\0\0\0\x01\0\0\0\xFE\x07", 10));
+  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+}
+
+TEST(WriteFileIntoPlaceTest, ContentsThatFailPartWayAreNotSaved) {
+  ScratchDir dir;
+  dir.Write("out.lmp", "earlier");
+  const bool written = WriteFileIntoPlace(
+      dir.PathOf("out.lmp").c_str(), [](OutputSink& sink) {
+        const std::uint8_t half[4096] = {};
+        return sink.Write(half, sizeof half) && false;
+      });
+  EXPECT_FALSE(written);
+  EXPECT_EQ(dir.Read("out.lmp"), "earlier");
+  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+}
+
 TEST(WriteFileIntoPlaceTest, ReplacesAnEarlierFile) {
   ScratchDir dir;
   dir.Write("out.lmp", "an earlier, longer file");
