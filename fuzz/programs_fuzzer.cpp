@@ -212,7 +212,7 @@ Outcome ExpectPixdex(const Run& run) {
   out += "Looking for palette.lmp...  ";
   const auto palette_file = run.files.find(kPaletteName);
   const bool loaded = palette_file != run.files.end();
-  Palette palette = BuiltinPaletteEntries();
+  Palette palette = BuiltinPalette();
   if (loaded) {
     out += "[FOUND]\nReading palette contents...\n";
     if (palette_file->second.size() < 768) {

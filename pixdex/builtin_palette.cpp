@@ -4,7 +4,7 @@
 // Row 0 is a grey ramp; rows 1-7 and 14 are ramps of one hue from dark to
 // light, rows 8-13 from light to dark; row 15 holds short runs of bright
 // colours, then white (254) and entry 255.
-const std::array<std::uint32_t, kPaletteEntries> BuiltinPalette = {
+const std::array<std::uint32_t, kPaletteEntries> kBuiltinPaletteTable = {
     0x000000, 0x0F0F0F, 0x1F1F1F, 0x2F2F2F, 0x3F3F3F, 0x4B4B4B, 0x5B5B5B, 0x6B6B6B, 0x7B7B7B, 0x8B8B8B, 0x9B9B9B, 0xABABAB, 0xBBBBBB, 0xCBCBCB, 0xDBDBDB, 0xEBEBEB,
     0x0F0B07, 0x1D1711, 0x2B241B, 0x383026, 0x463C30, 0x54493A, 0x625544, 0x70614E, 0x7D6E59, 0x8B7A63, 0x99866D, 0xA79377, 0xB59F81, 0xC2AB8C, 0xD0B896, 0xDEC4A0,
     0x0A0E18, 0x151A25, 0x202633, 0x2B3240, 0x363F4E, 0x414B5B, 0x4C5769, 0x576376, 0x636F84, 0x6E7B91, 0x79879F, 0x8493AC, 0x8FA0BA, 0x9AACC7, 0xA5B8D5, 0xB0C4E2,
@@ -23,10 +23,10 @@ const std::array<std::uint32_t, kPaletteEntries> BuiltinPalette = {
     0xFFFF00, 0xFFFF80, 0xFFFFC0, 0x00FF00, 0x80FF80, 0x00FFFF, 0x80FFFF, 0xFF00FF, 0xFF80FF, 0xFF8000, 0xFFC040, 0xFF0000, 0xFF6060, 0xFFB0B0, 0xFFFFFF, 0x9F5B53,
 };
 
-Palette BuiltinPaletteEntries() {
+Palette BuiltinPalette() {
   Palette palette{};
   for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-    const std::uint32_t packed = BuiltinPalette[i];
+    const std::uint32_t packed = kBuiltinPaletteTable[i];
     palette[i] = Rgb{static_cast<std::uint8_t>(packed >> 16),
                      static_cast<std::uint8_t>(packed >> 8),
                      static_cast<std::uint8_t>(packed)};

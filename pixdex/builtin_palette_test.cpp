@@ -23,21 +23,21 @@ TEST(BuiltinPaletteTest, HoldsTheNamedEntries) {
                                123, 139, 155, 171, 187, 203, 219, 235};
   for (int i = 0; i < 16; ++i) {
     const std::uint32_t level = static_cast<std::uint32_t>(grey_levels[i]);
-    EXPECT_EQ(BuiltinPalette[i], level << 16 | level << 8 | level)
+    EXPECT_EQ(kBuiltinPaletteTable[i], level << 16 | level << 8 | level)
         << "entry " << i;
   }
-  EXPECT_EQ(BuiltinPalette[16], 0x0F0B07u);
-  EXPECT_EQ(BuiltinPalette[175], 0x0F0B07u);
-  EXPECT_EQ(BuiltinPalette[48], 0x000000u);
-  EXPECT_EQ(BuiltinPalette[208], 0x0000FFu);
-  EXPECT_EQ(BuiltinPalette[251], 0xFF0000u);
-  EXPECT_EQ(BuiltinPalette[254], 0xFFFFFFu);
-  EXPECT_EQ(BuiltinPalette[255], 0x9F5B53u);
+  EXPECT_EQ(kBuiltinPaletteTable[16], 0x0F0B07u);
+  EXPECT_EQ(kBuiltinPaletteTable[175], 0x0F0B07u);
+  EXPECT_EQ(kBuiltinPaletteTable[48], 0x000000u);
+  EXPECT_EQ(kBuiltinPaletteTable[208], 0x0000FFu);
+  EXPECT_EQ(kBuiltinPaletteTable[251], 0xFF0000u);
+  EXPECT_EQ(kBuiltinPaletteTable[254], 0xFFFFFFu);
+  EXPECT_EQ(kBuiltinPaletteTable[255], 0x9F5B53u);
 }
 
 TEST(BuiltinPaletteTest, UsesOnlyTheLow24Bits) {
   for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-    EXPECT_EQ(BuiltinPalette[i] >> 24, 0u) << "entry " << i;
+    EXPECT_EQ(kBuiltinPaletteTable[i] >> 24, 0u) << "entry " << i;
   }
 }
 
@@ -45,8 +45,8 @@ TEST(BuiltinPaletteTest, RampsRunTheirWay) {
   for (int row = 0; row < 15; ++row) {
     const bool dark_to_light = row <= 7 || row == 14;
     for (int i = 16 * row; i < 16 * row + 15; ++i) {
-      const int here = Lightness(BuiltinPalette[i]);
-      const int next = Lightness(BuiltinPalette[i + 1]);
+      const int here = Lightness(kBuiltinPaletteTable[i]);
+      const int next = Lightness(kBuiltinPaletteTable[i + 1]);
       if (dark_to_light) {
         EXPECT_LT(here, next) << "row " << row << ", entries " << i << " and "
                               << i + 1;
@@ -60,7 +60,7 @@ TEST(BuiltinPaletteTest, RampsRunTheirWay) {
 
 TEST(BuiltinPaletteTest, RepeatsNoColourButTheTwoNamedPairs) {
   std::map<std::uint32_t, std::vector<int>> entries_of_colour;
-  for (int i = 0; i < 256; ++i) entries_of_colour[BuiltinPalette[i]].push_back(i);
+  for (int i = 0; i < 256; ++i) entries_of_colour[kBuiltinPaletteTable[i]].push_back(i);
   std::map<std::uint32_t, std::vector<int>> repeated;
   for (const auto& [colour, entries] : entries_of_colour) {
     if (entries.size() > 1) repeated[colour] = entries;
@@ -71,14 +71,14 @@ TEST(BuiltinPaletteTest, RepeatsNoColourButTheTwoNamedPairs) {
 }
 
 TEST(BuiltinPaletteTest, UnpacksRedGreenBlue) {
-  const Palette palette = BuiltinPaletteEntries();
+  const Palette palette = BuiltinPalette();
   EXPECT_EQ(palette[7], (Rgb{107, 107, 107}));
   EXPECT_EQ(palette[16], (Rgb{15, 11, 7}));
   EXPECT_EQ(palette[208], (Rgb{0, 0, 255}));
   EXPECT_EQ(palette[251], (Rgb{255, 0, 0}));
   EXPECT_EQ(palette[255], (Rgb{159, 91, 83}));
   for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-    const std::uint32_t packed = BuiltinPalette[i];
+    const std::uint32_t packed = kBuiltinPaletteTable[i];
     EXPECT_EQ(palette[i], (Rgb{static_cast<std::uint8_t>(Red(packed)),
                                static_cast<std::uint8_t>(Green(packed)),
                                static_cast<std::uint8_t>(Blue(packed))}))

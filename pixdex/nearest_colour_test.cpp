@@ -87,11 +87,11 @@ std::vector<SearchCase> SearchCases() {
        kWhite,
        255},
       {"loaded palette, not the built-in", Filled(kBlack), {107, 107, 107}, 0},
-      {"built-in grey", BuiltinPaletteEntries(), {107, 107, 107}, 7},
-      {"built-in black", BuiltinPaletteEntries(), kBlack, 0},
-      {"built-in white", BuiltinPaletteEntries(), kWhite, 254},
-      {"built-in blue", BuiltinPaletteEntries(), {0, 0, 255}, 208},
-      {"built-in red", BuiltinPaletteEntries(), {255, 0, 0}, 251},
+      {"built-in grey", BuiltinPalette(), {107, 107, 107}, 7},
+      {"built-in black", BuiltinPalette(), kBlack, 0},
+      {"built-in white", BuiltinPalette(), kWhite, 254},
+      {"built-in blue", BuiltinPalette(), {0, 0, 255}, 208},
+      {"built-in red", BuiltinPalette(), {255, 0, 0}, 251},
   };
 }
 
@@ -108,7 +108,7 @@ TEST(FindNearestIndexTest, GivesTheColourOfBuiltinEntry255TheNearestOtherEntry) 
   // (159, 91, 83) is entry 255, which is never examined. The nearest of the
   // others is entry 73, (153, 92, 78), at distance 6 + 1 + 5 = 12; the next
   // nearest, entry 74, lies at 23.
-  EXPECT_EQ(FindNearestIndex(BuiltinPaletteEntries(), 159, 91, 83), 73);
+  EXPECT_EQ(FindNearestIndex(BuiltinPalette(), 159, 91, 83), 73);
 }
 
 TEST(NearestIndexSearchTest, IndexesEachPixelStoredBlueGreenRed) {
