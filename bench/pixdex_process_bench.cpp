@@ -91,7 +91,7 @@ bool WritePicture(const std::string& path, const Picture& picture) {
   const TgaHeaderBytes header_bytes = EncodeTgaHeader(header);
   bool ok = std::fwrite(header_bytes.data(), 1, header_bytes.size(), file) ==
             header_bytes.size();
-  const Palette palette = BuiltinPaletteEntries();
+  const Palette palette = BuiltinPalette();
   SplitMix random{static_cast<std::uint64_t>(picture.first_entry) + 7};
   std::vector<std::uint8_t> row(3 * std::size_t{kSide});
   for (int y = 0; y < kSide && ok; ++y) {

@@ -13,7 +13,7 @@ std::optional<ActivePalette> LoadActivePalette() {
   if (!file) {
     std::printf("[FAIL]\n[WARNING] Couldn't find %s! Using builtin palette.\n",
                 kPaletteFileName);
-    return ActivePalette{BuiltinPaletteEntries(), false};
+    return ActivePalette{BuiltinPalette(), false};
   }
   std::printf("[FOUND]\n");
   std::printf("Reading palette contents...\n");

@@ -204,7 +204,7 @@ bool ActivePalette(const Run& run, Outcome& outcome, Palette* palette,
   *loaded = palette_file != run.files.end();
   if (!*loaded) {
     out += transcript::kPaletteMissing;
-    *palette = BuiltinPaletteEntries();
+    *palette = BuiltinPalette();
     return true;
   }
   out += transcript::kPaletteFound;

@@ -7,11 +7,11 @@
 
 #include "formats/palette.h"
 
-// Each entry packed as 0x00RRGGBB: red in bits 16-23, green in bits 8-15,
-// blue in bits 0-7.
-extern const std::array<std::uint32_t, kPaletteEntries> BuiltinPalette;
+// The 256 colours, each packed as 0x00RRGGBB: red in bits 16-23, green in
+// bits 8-15, blue in bits 0-7.
+extern const std::array<std::uint32_t, kPaletteEntries> kBuiltinPaletteTable;
 
 // The same 256 colours, unpacked.
-Palette BuiltinPaletteEntries();
+Palette BuiltinPalette();
 
 #endif  // PIXDEX_BUILTIN_PALETTE_H_

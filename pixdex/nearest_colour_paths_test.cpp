@@ -175,7 +175,7 @@ std::vector<PaletteCase> PaletteCases() {
       {"GreyRamp", GreyRamp(), 6},
       {"Entries0To254BlackAnd255White", BlackWithWhiteLast(), 7},
       {"AllWhite", Filled(Rgb{255, 255, 255}), 8},
-      {"BuiltIn", BuiltinPaletteEntries(), 9},
+      {"BuiltIn", BuiltinPalette(), 9},
   };
 }
 
@@ -201,7 +201,7 @@ TEST(NearestIndexPathsTest,
     int first;
     int last;
   };
-  const Palette palette = BuiltinPaletteEntries();
+  const Palette palette = BuiltinPalette();
   std::mt19937 random(5);
   for (const Range range : {Range{0, 31}, Range{200, 254}, Range{0, 255}}) {
     SCOPED_TRACE("entries " + std::to_string(range.first) + "-" +
@@ -233,7 +233,7 @@ TEST(NearestIndexPathsTest, EveryPathMatchesThePlainScanOnRowsOfAnyWidth) {
 // Rows whose pixels all match an entry exactly but one: the batch that
 // holds it must not stop early, wherever in the batch it is.
 TEST(NearestIndexPathsTest, OneInexactPixelAnywhereInARowOfExactMatches) {
-  const Palette palette = BuiltinPaletteEntries();
+  const Palette palette = BuiltinPalette();
   std::mt19937 random(9);
   std::uniform_int_distribution<int> entry(0, 31);
   const Rgb inexact{1, 2, 250};  // no entry of the built-in palette

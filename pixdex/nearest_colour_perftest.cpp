@@ -34,7 +34,7 @@ Workload Noise() {
 
 // Every pixel the colour of a random entry from `first` to `last`.
 Workload DrawnFromEntries(int first, int last) {
-  const Palette palette = BuiltinPaletteEntries();
+  const Palette palette = BuiltinPalette();
   std::mt19937 random(2);
   std::uniform_int_distribution<int> entry(first, last);
   Workload workload{
@@ -51,7 +51,7 @@ Workload DrawnFromEntries(int first, int last) {
 
 void IndexPicture(benchmark::State& state, SearchPath path,
                   const Workload* workload) {
-  const NearestIndexSearch search(BuiltinPaletteEntries(), path);
+  const NearestIndexSearch search(BuiltinPalette(), path);
   if (search.path() != path) {
     state.SkipWithError("path not supported");
     return;

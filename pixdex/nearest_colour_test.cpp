@@ -87,11 +87,11 @@ std::vector<SearchCase> SearchCases() {
        kWhite,
        255},
       {"loaded palette, not the built-in", Filled(kBlack), {107, 107, 107}, 0},
-      {"built-in grey", BuiltinPaletteEntries(), {107, 107, 107}, 7},
-      {"built-in black", BuiltinPaletteEntries(), kBlack, 0},
-      {"built-in white", BuiltinPaletteEntries(), kWhite, 254},
-      {"built-in blue", BuiltinPaletteEntries(), {0, 0, 255}, 208},
-      {"built-in red", BuiltinPaletteEntries(), {255, 0, 0}, 251},
+      {"built-in grey", BuiltinPalette(), {107, 107, 107}, 7},
+      {"built-in black", BuiltinPalette(), kBlack, 0},
+      {"built-in white", BuiltinPalette(), kWhite, 254},
+      {"built-in blue", BuiltinPalette(), {0, 0, 255}, 208},
+      {"built-in red", BuiltinPalette(), {255, 0, 0}, 251},
   };
 }
 
@@ -106,9 +106,9 @@ TEST(FindNearestIndexTest, FindsTheLowestOfTheNearestEntries0To254) {
 
 TEST(FindNearestIndexTest, GivesTheColourOfBuiltinEntry255TheNearestOtherEntry) {
   // (159, 91, 83) is entry 255, which is never examined. The nearest of the
-  // others is entry 73, (153, 92, 78), at distance 6 + 1 + 5 = 12; the next
-  // nearest, entry 74, lies at 23.
-  EXPECT_EQ(FindNearestIndex(BuiltinPaletteEntries(), 159, 91, 83), 73);
+  // others is entry 42, (152, 108, 73), at distance 7 + 17 + 10 = 34; the
+  // next nearest, entry 90, (155, 78, 101), lies at 4 + 13 + 18 = 35.
+  EXPECT_EQ(FindNearestIndex(BuiltinPalette(), 159, 91, 83), 42);
 }
 
 TEST(NearestIndexSearchTest, IndexesEachPixelStoredBlueGreenRed) {

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: write_builtin_palette OUTPUT\n");
     return 1;
   }
-  const PaletteFileBytes bytes = EncodePaletteFile(BuiltinPaletteEntries());
+  const PaletteFileBytes bytes = EncodePaletteFile(BuiltinPalette());
   if (!WriteFileIntoPlace(argv[1], bytes.data(), bytes.size())) {
     std::fprintf(stderr, "write_builtin_palette: cannot write %s\n", argv[1]);
     return 1;

@@ -36,7 +36,7 @@ def builtin_palette_bytes(source_path):
     """The 768 bytes of the built-in palette, from its table of 0xRRGGBB."""
     with open(source_path, encoding="utf-8") as source:
         text = source.read()
-    start = text.index("BuiltinPalette = {")
+    start = text.index("kBuiltinPaletteTable = {")
     end = text.index("};", start)
     values = re.findall(r"0x([0-9A-Fa-f]{6})\b", text[start:end])
     if len(values) != SIDE * SIDE:
