@@ -13,6 +13,10 @@
 #                             checks (build-sanitize), then run every test
 #   make fuzz                 build the fuzz targets with Clang (build-fuzz),
 #                             then run each for FUZZ_SECONDS seconds
+#   make test-cross ARCH=a    cross-build for a-linux-gnu (aarch64 or s390x,
+#                             build-a), run the unit tests under qemu-user,
+#                             then the end-to-end tests against the
+#                             cross-built programs
 
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
@@ -28,6 +32,11 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = tga_fuzzer palette_file_fuzzer programs_fuzzer
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_CMAKE_FLAGS ?=
+ARCH ?= aarch64
+CROSS_BUILD_DIR ?= build-$(ARCH)
+CROSS_CMAKE_FLAGS ?=
+CROSS_TOOLCHAIN = $(CURDIR)/cmake/$(ARCH)-linux-gnu.cmake
+GOOGLETEST_SOURCE ?= /usr/src/googletest
 
 .PHONY: all configure demo test install bench clean windows test-windows
 
@@ -58,7 +67,7 @@ windows:
 test-windows: windows all
 	sh tools/run-e2e-under-wine.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR) $(JOBS)
 
-.PHONY: test-sanitize fuzz
+.PHONY: test-sanitize fuzz test-cross
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -74,6 +83,24 @@ fuzz:
 	  -DPIXDEX_BUILD_TESTS=OFF -DPIXDEX_WARNINGS_AS_ERRORS=ON
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
 	sh fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# GoogleTest is built for the target from Debian's sources; the unit tests
+# run under qemu-user (CMake's cross-compiling emulator); the native
+# end-to-end tests run the cross-built programs through qemu-user.
+test-cross: all
+	cmake -S $(GOOGLETEST_SOURCE) -B $(CROSS_BUILD_DIR)/googletest \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CROSS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(CROSS_BUILD_DIR)/googletest-root
+	cmake --build $(CROSS_BUILD_DIR)/googletest -j $(JOBS)
+	cmake --install $(CROSS_BUILD_DIR)/googletest >/dev/null
+	cmake -S . -B $(CROSS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CROSS_TOOLCHAIN) \
+	  -DCMAKE_PREFIX_PATH=$(CURDIR)/$(CROSS_BUILD_DIR)/googletest-root \
+	  $(CROSS_CMAKE_FLAGS)
+	cmake --build $(CROSS_BUILD_DIR) -j $(JOBS)
+	qemu-$(ARCH) $(CROSS_BUILD_DIR)/formats/formats_test --gtest_brief=1
+	qemu-$(ARCH) $(CROSS_BUILD_DIR)/pixdex/pixdex_test --gtest_brief=1
+	SUITE_PROGRAM_DIR=$(CURDIR)/$(CROSS_BUILD_DIR) SUITE_PROGRAM_RUNNER=$$(command -v qemu-$(ARCH)) \
+	  $(BUILD_DIR)/tests/e2e_test --gtest_brief=1
 
 bench:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release \
