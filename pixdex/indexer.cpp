@@ -42,11 +42,13 @@ void IndexBand(const TgaHeader& header, std::uint8_t* pixels,
 
 unsigned IndexingThreads(std::uint64_t pixels, std::uint32_t rows,
                          unsigned threads) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t paying =
-      std::max<std::uint64_t>(1, pixels / kPixelsPerThread);
-  return static_cast<unsigned>(std::max<std::uint64_t>(
-      1, std::min<std::uint64_t>({threads, paying, rows})));
+      std::min<std::uint64_t>(pixels / kPixelsPerThread, rows);
+  if (paying <= 1) return 1;
+  // Asked only now: finding out costs a system call.
+  if (threads == 0) threads = std::thread::hardware_concurrency();
+  return static_cast<unsigned>(
+      std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, paying)));
 }
 
 void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,

@@ -205,15 +205,8 @@ struct NearestIndexSearch::SortingRoom {
 bool NearestIndexSearch::IndexByCells(const std::uint8_t* bgr,
                                       std::size_t count,
                                       std::uint8_t* indexes) const {
-  SortingRoom room(std::min(count, kChunkPixels), lanes_);
-  if (!room.ok()) return false;
-  std::uint16_t* const cell_of = room.cell_of.get();
-  std::uint32_t* const in_cell = room.in_cell.get();
-  std::uint32_t* const start = in_cell + kCells;
-  std::uint32_t* const next = start + kCells;
-  std::uint16_t* const position = room.position.get();
-  std::uint8_t* const sorted = room.sorted.get();
-  std::uint8_t* const found = sorted + 3 * room.room;
+  // Taken on the first chunk that is sorted.
+  std::unique_ptr<SortingRoom> room;
 
   for (std::size_t done = 0; done < count;) {
     const std::uint8_t* chunk_bgr = bgr + 3 * done;
@@ -232,6 +225,18 @@ bool NearestIndexSearch::IndexByCells(const std::uint8_t* bgr,
 
     const CellCandidates* cells = Cells();
     if (cells == nullptr) return false;
+    if (!room) {
+      room.reset(new (std::nothrow)
+                     SortingRoom(std::min(count, kChunkPixels), lanes_));
+      if (!room || !room->ok()) return false;
+    }
+    std::uint16_t* const cell_of = room->cell_of.get();
+    std::uint32_t* const in_cell = room->in_cell.get();
+    std::uint32_t* const start = in_cell + kCells;
+    std::uint32_t* const next = start + kCells;
+    std::uint16_t* const position = room->position.get();
+    std::uint8_t* const sorted = room->sorted.get();
+    std::uint8_t* const found = sorted + 3 * room->room;
     const std::uint8_t* rest = chunk_bgr + 3 * probe;
     std::uint8_t* rest_indexes = chunk_indexes + probe;
     const std::size_t sorting = pixels - probe;
