@@ -12,6 +12,16 @@ namespace {
 // sorting its first pixels by cell costs about as much as searching them.
 constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 18;
 
+// The most threads a build may use. A build can be limited to fewer (for
+// instance to one, as a reference to measure the others against) by
+// defining PIXDEX_THREAD_LIMIT, e.g. -DPIXDEX_THREAD_LIMIT=1.
+constexpr unsigned kThreadLimit =
+#ifdef PIXDEX_THREAD_LIMIT
+    PIXDEX_THREAD_LIMIT;
+#else
+    ~0u;
+#endif
+
 // Indexes rows `first` to `end - 1` (counted from the top). Their stored
 // rows follow each other in the pixel block, top row first or bottom row
 // first, and are searched as one run into the band's own indexes; rows
@@ -47,8 +57,8 @@ unsigned IndexingThreads(std::uint64_t pixels, std::uint32_t rows,
   if (paying <= 1) return 1;
   // Asked only now: finding out costs a system call.
   if (threads == 0) threads = std::thread::hardware_concurrency();
-  return static_cast<unsigned>(
-      std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, paying)));
+  return static_cast<unsigned>(std::max<std::uint64_t>(
+      1, std::min<std::uint64_t>({threads, paying, kThreadLimit})));
 }
 
 void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,

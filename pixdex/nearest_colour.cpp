@@ -1,6 +1,7 @@
 #include "pixdex/nearest_colour.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -48,8 +49,9 @@ constexpr SearchKernel kWidestBuiltKernel =
 #endif
 
 // Runs are sorted by cell in chunks of at most this many pixels, so that a
-// chunk's positions fit 16 bits and its copies stay in the cache.
-constexpr std::size_t kChunkPixels = std::size_t{1} << 16;
+// chunk's positions fit 16 bits and its copies stay in the cache, while
+// most cells still get whole batches.
+constexpr std::size_t kChunkPixels = std::size_t{1} << 15;
 // The first pixels of each chunk are searched against all entries; if
 // their batches stopped after this many comparisons on average, exact
 // matches come early and the rest of the chunk is searched the same way.
@@ -60,17 +62,21 @@ std::uint32_t RepeatedFourTimes(std::uint8_t byte) {
   return std::uint32_t{byte} * 0x01010101u;
 }
 
-struct AllEntries {
-  std::uint8_t entries[kSearchedEntries];
-  AllEntries() {
-    for (int i = 0; i < kSearchedEntries; ++i) {
-      entries[i] = static_cast<std::uint8_t>(i);
-    }
+// Entries 0 to 254, every one of them.
+constexpr std::array<std::uint8_t, kSearchedEntries> AllEntries() {
+  std::array<std::uint8_t, kSearchedEntries> entries{};
+  for (int i = 0; i < kSearchedEntries; ++i) {
+    entries[i] = static_cast<std::uint8_t>(i);
   }
-  EntryList list() const { return EntryList{entries, kSearchedEntries}; }
-};
+  return entries;
+}
 
-const AllEntries kAllEntries;
+constexpr std::array<std::uint8_t, kSearchedEntries> kAllEntries =
+    AllEntries();
+
+EntryList EveryEntry() {
+  return EntryList{kAllEntries.data(), kSearchedEntries};
+}
 
 std::size_t RoundUp(std::size_t count, std::size_t multiple) {
   return (count + multiple - 1) / multiple * multiple;
@@ -179,7 +185,7 @@ void NearestIndexSearch::IndexBgrPixels(const std::uint8_t* bgr,
   // always scans every entry.
   if (kernel_ == SearchKernel::kPlain || count < kCellSearchFrom ||
       !IndexByCells(bgr, count, indexes)) {
-    function_(planes_, kAllEntries.list(), bgr, count, indexes);
+    function_(planes_, EveryEntry(), bgr, count, indexes);
   }
 }
 
@@ -216,9 +222,9 @@ bool NearestIndexSearch::IndexByCells(const std::uint8_t* bgr,
 
     const std::size_t probe = std::min(kProbePixels, pixels);
     const KernelWork work =
-        function_(planes_, kAllEntries.list(), chunk_bgr, probe, chunk_indexes);
+        function_(planes_, EveryEntry(), chunk_bgr, probe, chunk_indexes);
     if (work.comparisons <= kCheapComparisonsPerBatch * work.batches) {
-      function_(planes_, kAllEntries.list(), chunk_bgr + 3 * probe,
+      function_(planes_, EveryEntry(), chunk_bgr + 3 * probe,
                 pixels - probe, chunk_indexes + probe);
       continue;
     }
