@@ -76,7 +76,8 @@ TEST(IndexTgaPictureTest, EveryKernelIndexesWholePicturesLikeThePlainScan) {
   const std::uint16_t height = 3;
   for (const std::uint16_t width : {1, 31, 33, 65}) {
     std::vector<std::uint8_t> stored(3u * width * height);
-    for (std::uint8_t& byte : stored) byte = static_cast<std::uint8_t>(random());
+    for (std::uint8_t& byte : stored)
+      byte = static_cast<std::uint8_t>(random());
     for (const std::uint8_t descriptor : {0x00, 0x10, 0x20, 0x30}) {
       const bool top_row_first = (descriptor & 0x20) != 0;
       const bool right_to_left = (descriptor & 0x10) != 0;
@@ -195,8 +196,8 @@ TEST(IndexingThreadsTest, OneThreadForEveryQuarterMillionPixelsAtMost) {
 
 TEST(LmpOutputPathTest, ReplacesTheLastThreeCharactersByLmp) {
   const std::pair<const char*, const char*> cases[] = {
-      {"wall.tga", "wall.lmp"},   {"WALL.TGA", "WALL.lmp"},
-      {"picture", "pictlmp"},     {"dir/x.tga", "dir/x.lmp"},
+      {"wall.tga", "wall.lmp"}, {"WALL.TGA", "WALL.lmp"},
+      {"picture", "pictlmp"},   {"dir/x.tga", "dir/x.lmp"},
       {"x.lmp", "x.lmp"},
   };
   for (const auto& [input, output] : cases) {

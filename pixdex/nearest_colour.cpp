@@ -71,8 +71,7 @@ constexpr std::array<std::uint8_t, kSearchedEntries> AllEntries() {
   return entries;
 }
 
-constexpr std::array<std::uint8_t, kSearchedEntries> kAllEntries =
-    AllEntries();
+constexpr std::array<std::uint8_t, kSearchedEntries> kAllEntries = AllEntries();
 
 EntryList EveryEntry() {
   return EntryList{kAllEntries.data(), kSearchedEntries};
@@ -224,8 +223,8 @@ bool NearestIndexSearch::IndexByCells(const std::uint8_t* bgr,
     const KernelWork work =
         function_(planes_, EveryEntry(), chunk_bgr, probe, chunk_indexes);
     if (work.comparisons <= kCheapComparisonsPerBatch * work.batches) {
-      function_(planes_, EveryEntry(), chunk_bgr + 3 * probe,
-                pixels - probe, chunk_indexes + probe);
+      function_(planes_, EveryEntry(), chunk_bgr + 3 * probe, pixels - probe,
+                chunk_indexes + probe);
       continue;
     }
 
