@@ -1,6 +1,6 @@
 // Cells of colour space and the entries that can be the answer within each.
 //
-// The colour cube is cut into 16 x 16 x 16 cells of 16 x 16 x 16 colours.
+// The colour cube is cut into 8 x 8 x 8 cells of 32 x 32 x 32 colours.
 // For a cell and an entry, the smallest and the largest distance from the
 // entry to any colour of the cell follow channel by channel. Let B be the
 // smallest of the largest distances of entries 0 to 254. Every colour of
