@@ -29,6 +29,10 @@
 #                             checks (build-sanitize), then run every test
 #   make fuzz                 build the fuzz targets with Clang (build-fuzz),
 #                             then run each for FUZZ_SECONDS seconds
+#   make test-cross ARCH=a    cross-build for a-linux-gnu (aarch64 or s390x,
+#                             build-a), run the unit tests under qemu-user,
+#                             then the end-to-end tests against the
+#                             cross-built programs
 #   make clean                remove every build directory these make
 
 BUILD_DIR ?= build
@@ -49,6 +53,11 @@ VERSION := $(shell sed -n 's/^project(pixdex_suite VERSION \([^ )]*\).*/\1/p' CM
 WINDOWS_ZIP = $(WINDOWS_BUILD_DIR)/pixdex-$(VERSION)-windows-x86_64.zip
 DEB_DIR ?= build-deb
 DEB_AGAIN_DIR ?= build-deb-again
+ARCH ?= aarch64
+CROSS_BUILD_DIR ?= build-$(ARCH)
+CROSS_CMAKE_FLAGS ?=
+CROSS_TOOLCHAIN = $(CURDIR)/cmake/$(ARCH)-linux-gnu.cmake
+GOOGLETEST_SOURCE ?= /usr/src/googletest
 
 .PHONY: all configure demo test install bench clean windows test-windows
 .PHONY: tests-built windows-zip deb deb-reproducible-check
@@ -108,7 +117,7 @@ deb-reproducible-check: deb
 	sh tools/build-deb.sh $(DEB_AGAIN_DIR)
 	sh tools/compare-deb-builds.sh $(DEB_DIR) $(DEB_AGAIN_DIR)
 
-.PHONY: test-clang test-sanitize fuzz
+.PHONY: test-clang test-sanitize fuzz test-cross
 
 # Clang with warnings as errors, the benchmarks compiled too so that they
 # cannot fall behind the code unseen.
@@ -132,6 +141,24 @@ fuzz:
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
 	sh fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
+# GoogleTest is built for the target from Debian's sources; the unit tests
+# run under qemu-user (CMake's cross-compiling emulator); the native
+# end-to-end tests run the cross-built programs through qemu-user.
+test-cross: all
+	cmake -S $(GOOGLETEST_SOURCE) -B $(CROSS_BUILD_DIR)/googletest \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CROSS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(CROSS_BUILD_DIR)/googletest-root
+	cmake --build $(CROSS_BUILD_DIR)/googletest -j $(JOBS)
+	cmake --install $(CROSS_BUILD_DIR)/googletest >/dev/null
+	cmake -S . -B $(CROSS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CROSS_TOOLCHAIN) \
+	  -DCMAKE_PREFIX_PATH=$(CURDIR)/$(CROSS_BUILD_DIR)/googletest-root \
+	  $(CROSS_CMAKE_FLAGS)
+	cmake --build $(CROSS_BUILD_DIR) -j $(JOBS)
+	qemu-$(ARCH) $(CROSS_BUILD_DIR)/formats/formats_test --gtest_brief=1
+	qemu-$(ARCH) $(CROSS_BUILD_DIR)/pixdex/pixdex_test --gtest_brief=1
+	SUITE_PROGRAM_DIR=$(CURDIR)/$(CROSS_BUILD_DIR) SUITE_PROGRAM_RUNNER=$$(command -v qemu-$(ARCH)) \
+	  $(BUILD_DIR)/tests/e2e_test --gtest_brief=1
+
 bench:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DPIXDEX_BUILD_BENCHMARKS=ON -DPIXDEX_BUILD_TESTS=OFF
@@ -142,4 +169,5 @@ bench:
 # Every build directory that the targets above make.
 clean:
 	rm -rf $(BUILD_DIR) $(CLANG_BUILD_DIR) $(BENCH_DIR) $(SANITIZE_BUILD_DIR) \
-	  $(FUZZ_BUILD_DIR) $(WINDOWS_BUILD_DIR)
+	  $(FUZZ_BUILD_DIR) $(WINDOWS_BUILD_DIR) $(DEB_DIR) $(DEB_AGAIN_DIR) \
+	  build-aarch64 build-s390x

@@ -1,5 +1,5 @@
 // The whole pixdex process, timed: pixdex as built, pixdex limited to the
-// AVX2 search, and pixdex built with the plain scan only at -O2, each run
+// portable kernel, and pixdex built with the plain scan only at -O2, each run
 // on three 4096 x 4096 pictures against the built-in palette. Reports the
 // best wall-clock time of several runs, the speed-up over the plain scan,
 // and the peak resident memory of each run against 4 bytes a pixel plus
@@ -38,20 +38,19 @@ struct Picture {
   const char* file;
   int first_entry;  // -1: random bytes
   int last_entry;
-  double target_speedup_avx512;
   double target_speedup_avx2;
 };
 
 const Picture kPictures[] = {
-    {"noise", "noise.tga", -1, -1, 12.0, 6.0},
-    {"entries 200-254", "high.tga", 200, 254, 8.0, 4.0},
-    {"entries 0-31", "low.tga", 0, 31, 1.0, 1.0},
+    {"noise", "noise.tga", -1, -1, 6.0},
+    {"entries 200-254", "high.tga", 200, 254, 4.0},
+    {"entries 0-31", "low.tga", 0, 31, 1.0},
 };
 
 struct Program {
   std::string label;
   std::string path;
-  SearchPath search;
+  SearchKernel search;
 };
 
 struct Run {
@@ -185,8 +184,6 @@ double OwnPeakMiB() {
   return static_cast<double>(usage.ru_maxrss) * 1024.0 / kMiB;
 }
 
-SearchPath NarrowerOf(SearchPath a, SearchPath b) { return a < b ? a : b; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,12 +197,9 @@ int main(int argc, char** argv) {
   const std::string directory = made;
 
   const std::vector<Program> programs = {
-      {"pixdex", PIXDEX_PROGRAM, BestSearchPath()},
-      {"pixdex, AVX2 at most", PIXDEX_AVX2_PROGRAM,
-       MachineSupports(SearchPath::kAvx2)
-           ? NarrowerOf(BestSearchPath(), SearchPath::kAvx2)
-           : BestSearchPath()},
-      {"plain scan, -O2", PIXDEX_PLAIN_PROGRAM, SearchPath::kPlain},
+      {"pixdex", PIXDEX_PROGRAM, BestSearchKernel()},
+      {"pixdex, portable", PIXDEX_PORTABLE_PROGRAM, SearchKernel::kPortable},
+      {"plain scan, -O2", PIXDEX_PLAIN_PROGRAM, SearchKernel::kPlain},
   };
   // The runs of the last program are the ones the others are measured by.
   const std::size_t reference = programs.size() - 1;
@@ -258,9 +252,7 @@ int main(int argc, char** argv) {
       const double speedup = best[reference].seconds / best[p].seconds;
       const bool fits = best[p].peak_mib <= kMemoryLimitMiB;
       double target = 0;
-      if (programs[p].search == SearchPath::kAvx512) {
-        target = picture.target_speedup_avx512;
-      } else if (programs[p].search == SearchPath::kAvx2) {
+      if (programs[p].search == SearchKernel::kAvx2) {
         target = picture.target_speedup_avx2;
       }
       std::string target_text = "-";
@@ -270,7 +262,7 @@ int main(int argc, char** argv) {
       }
       std::printf("%-16s %-22s %-9s %9.3f %8.3f %8.1fx %8s %11.1f %7s\n",
                   picture.name, programs[p].label.c_str(),
-                  SearchPathName(programs[p].search), best[p].seconds,
+                  SearchKernelName(programs[p].search), best[p].seconds,
                   best[p].cpu_seconds, speedup, target_text.c_str(),
                   best[p].peak_mib, fits ? "fits" : "OVER");
       if (!SameFiles(outputs[p], outputs[reference])) {

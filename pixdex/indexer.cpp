@@ -1,13 +1,90 @@
 #include "pixdex/indexer.h"
 
-void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
-                     const NearestIndexSearch& search, std::uint8_t* indexes) {
-  for (std::uint32_t y = 0; y < header.height; ++y) {
-    std::uint8_t* row = pixels + TgaRowOffset(header, y);
-    TgaRowToLeftToRight(header, row);
-    search.IndexBgrPixels(row, header.width,
-                          indexes + std::uint64_t{header.width} * y);
+#include <algorithm>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Each thread gets at least this many pixels: starting a thread and
+// sorting its first pixels by cell costs about as much as searching them.
+constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 18;
+
+// The most threads a build may use. A build can be limited to fewer (for
+// instance to one, as a reference to measure the others against) by
+// defining PIXDEX_THREAD_LIMIT, e.g. -DPIXDEX_THREAD_LIMIT=1.
+constexpr unsigned kThreadLimit =
+#ifdef PIXDEX_THREAD_LIMIT
+    PIXDEX_THREAD_LIMIT;
+#else
+    ~0u;
+#endif
+
+// Indexes rows `first` to `end - 1` (counted from the top). Their stored
+// rows follow each other in the pixel block, top row first or bottom row
+// first, and are searched as one run into the band's own indexes; rows
+// stored bottom row first come out in that order and are then put back
+// top row first.
+void IndexBand(const TgaHeader& header, std::uint8_t* pixels,
+               const NearestIndexSearch& search, std::uint8_t* indexes,
+               std::uint32_t first, std::uint32_t end) {
+  if (first >= end) return;
+  for (std::uint32_t y = first; y < end; ++y) {
+    TgaRowToLeftToRight(header, pixels + TgaRowOffset(header, y));
   }
+  const std::uint64_t width = header.width;
+  const std::uint64_t rows = end - first;
+  const std::uint64_t top = TgaRowOffset(header, first);
+  const std::uint64_t bottom = TgaRowOffset(header, end - 1);
+  std::uint8_t* band = indexes + width * first;
+  search.IndexBgrPixels(pixels + std::min(top, bottom), width * rows, band);
+  if (bottom < top) {
+    for (std::uint64_t r = 0; r < rows / 2; ++r) {
+      std::swap_ranges(band + width * r, band + width * (r + 1),
+                       band + width * (rows - 1 - r));
+    }
+  }
+}
+
+}  // namespace
+
+unsigned IndexingThreads(std::uint64_t pixels, std::uint32_t rows,
+                         unsigned threads) {
+  const std::uint64_t paying =
+      std::min<std::uint64_t>(pixels / kPixelsPerThread, rows);
+  if (paying <= 1) return 1;
+  // Asked only now: finding out costs a system call.
+  if (threads == 0) threads = std::thread::hardware_concurrency();
+  return static_cast<unsigned>(std::max<std::uint64_t>(
+      1, std::min<std::uint64_t>({threads, paying, kThreadLimit})));
+}
+
+void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
+                     const NearestIndexSearch& search, std::uint8_t* indexes,
+                     unsigned threads) {
+  const std::uint32_t height = header.height;
+  const unsigned bands =
+      IndexingThreads(std::uint64_t{header.width} * height, height, threads);
+  const auto band_start = [&](unsigned band) {
+    return static_cast<std::uint32_t>(std::uint64_t{height} * band / bands);
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(bands - 1);
+  for (unsigned band = 1; band < bands; ++band) {
+    const std::uint32_t first = band_start(band);
+    const std::uint32_t end = band_start(band + 1);
+    try {
+      workers.emplace_back(IndexBand, std::cref(header), pixels,
+                           std::cref(search), indexes, first, end);
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does the band.
+      IndexBand(header, pixels, search, indexes, first, end);
+    }
+  }
+  IndexBand(header, pixels, search, indexes, 0, band_start(1));
+  for (std::thread& worker : workers) worker.join();
 }
 
 std::string LmpOutputPath(const std::string& input_path) {

@@ -11,8 +11,21 @@
 // Writes width * height indexes, top row first and left to right, whatever
 // the order in which the rows and pixels are stored. Rows stored right to
 // left are reordered in `pixels` on the way.
+//
+// The rows are shared out in bands among up to `threads` threads (0: as
+// many as the processor runs at once), each band's indexes written by its
+// own thread; the bytes are the same whatever the number. Pictures too
+// small for a thread to pay use fewer threads, down to the calling thread
+// alone.
 void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
-                     const NearestIndexSearch& search, std::uint8_t* indexes);
+                     const NearestIndexSearch& search, std::uint8_t* indexes,
+                     unsigned threads = 0);
+
+// The number of threads IndexTgaPicture uses for a picture of `pixels`
+// pixels in `rows` rows when allowed `threads` (0: as many as the processor
+// runs at once).
+unsigned IndexingThreads(std::uint64_t pixels, std::uint32_t rows,
+                         unsigned threads);
 
 // The input path with its last three characters replaced by "lmp":
 // wall.tga becomes wall.lmp, picture becomes pictlmp. The input path has at

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/file_bytes.h"
@@ -69,14 +71,14 @@ TEST(IndexTgaPictureTest, IndexesTopRowFirstLeftToRightInEveryOrientation) {
 }
 
 TEST(IndexTgaPictureTest,
-     EverySearchPathIndexesWholePicturesInEveryStoredOrder) {
+     EveryKernelIndexesWholePicturesInEveryStoredOrder) {
   // Entry i is red i, green (37 i + 11) mod 256, blue 255 - i. The pixel
   // shown at column c of row y from the top has the colour of entry
   // n = width * y + c with one more green (one less where green is 255):
   // 1 away from entry n, and at least 2 from every other entry, which
   // differs in red and in blue by at least 1 each. So the indexes, top row
   // first and left to right, are 0, 1, 2, ... whatever the order the
-  // pixels are stored in. The widths end rows inside a batch of every path.
+  // pixels are stored in. The widths end rows inside a batch of every kernel.
   Palette palette;
   for (int i = 0; i < 256; ++i) {
     palette[i] = Rgb{static_cast<std::uint8_t>(i),
@@ -117,27 +119,109 @@ TEST(IndexTgaPictureTest,
       }
       std::string stored;
       for (const std::string& row : stored_rows) stored += row;
-      for (const SearchPath path : {SearchPath::kPlain, SearchPath::kPortable,
-                                    SearchPath::kAvx2, SearchPath::kAvx512}) {
-        if (!MachineSupports(path)) continue;
+      for (const SearchKernel kernel : AllSearchKernels()) {
+        if (!MachineSupports(kernel)) continue;
         SCOPED_TRACE(testing::Message()
                      << "width " << width << ", descriptor " << int{descriptor}
-                     << ", path " << SearchPathName(path));
+                     << ", kernel " << SearchKernelName(kernel));
         const TgaHeader header = PictureHeader(width, height, descriptor);
         std::vector<std::uint8_t> pixels(stored.begin(), stored.end());
         std::vector<std::uint8_t> indexes(expected.size(), 0);
-        IndexTgaPicture(header, pixels.data(), NearestIndexSearch(palette, path),
-                        indexes.data());
+        IndexTgaPicture(header, pixels.data(),
+                        NearestIndexSearch(palette, kernel), indexes.data());
         EXPECT_EQ(indexes, expected);
       }
     }
   }
 }
 
+TEST(IndexTgaPictureTest, GivesTheSameBytesOnAnyNumberOfThreads) {
+  // 1000 x 1051 pixels: enough for four threads, in bands of unequal
+  // heights. Most pixels are the colour of one of the first entries, so
+  // that the plain scan, which gives the expected indexes, is quick; one in
+  // eight is random.
+  std::mt19937 random(11);
+  Palette palette;
+  for (Rgb& entry : palette) {
+    entry = Rgb{static_cast<std::uint8_t>(random()),
+                static_cast<std::uint8_t>(random()),
+                static_cast<std::uint8_t>(random())};
+  }
+  const std::uint16_t width = 1000;
+  const std::uint16_t height = 1051;
+  ASSERT_EQ(IndexingThreads(std::uint64_t{width} * height, height, 0) >= 4,
+            std::thread::hardware_concurrency() >= 4);
+  std::vector<std::uint8_t> stored(3u * width * height);
+  std::vector<std::uint8_t> plain(std::size_t{width} * height);
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    Rgb colour = palette[random() % 8];
+    if (random() % 8 == 0) {
+      colour = Rgb{static_cast<std::uint8_t>(random()),
+                   static_cast<std::uint8_t>(random()),
+                   static_cast<std::uint8_t>(random())};
+    }
+    stored[3 * i] = colour.blue;
+    stored[3 * i + 1] = colour.green;
+    stored[3 * i + 2] = colour.red;
+    plain[i] = FindNearestIndex(palette, colour.red, colour.green, colour.blue);
+  }
+  for (const std::uint8_t descriptor : {0x00, 0x30}) {
+    const bool top_row_first = (descriptor & 0x20) != 0;
+    const bool right_to_left = (descriptor & 0x10) != 0;
+    std::vector<std::uint8_t> expected;
+    for (int y = 0; y < height; ++y) {
+      const int row = top_row_first ? y : height - 1 - y;
+      for (int c = 0; c < width; ++c) {
+        const int column = right_to_left ? width - 1 - c : c;
+        expected.push_back(plain[std::size_t{width} * row + column]);
+      }
+    }
+    TgaHeader header;
+    header.image_type = 2;
+    header.width = width;
+    header.height = height;
+    header.pixel_depth = 24;
+    header.image_descriptor = descriptor;
+    const NearestIndexSearch search(palette);
+    for (const unsigned threads : {1u, 2u, 3u, 4u, 0u}) {
+      SCOPED_TRACE(testing::Message() << "descriptor " << int{descriptor}
+                                      << ", threads " << threads);
+      std::vector<std::uint8_t> pixels = stored;
+      std::vector<std::uint8_t> indexes(expected.size(), 0);
+      IndexTgaPicture(header, pixels.data(), search, indexes.data(), threads);
+      EXPECT_TRUE(indexes == expected);
+    }
+  }
+}
+
+TEST(IndexingThreadsTest, OneThreadForEveryQuarterMillionPixelsAtMost) {
+  struct Case {
+    std::uint64_t pixels;
+    std::uint32_t rows;
+    unsigned allowed;
+    unsigned expected;
+  };
+  const Case cases[] = {
+      {0, 0, 8, 1},
+      {1, 1, 8, 1},
+      {(1u << 18) * 2 - 1, 1000, 8, 1},
+      {(1u << 18) * 2, 1000, 8, 2},
+      {(1u << 18) * 5, 1000, 8, 5},
+      {(1u << 18) * 100, 1000, 8, 8},
+      {(1u << 18) * 100, 3, 8, 3},  // never more threads than rows
+      {(1u << 18) * 100, 1000, 1, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IndexingThreads(c.pixels, c.rows, c.allowed), c.expected)
+        << c.pixels << " pixels, " << c.rows << " rows, " << c.allowed
+        << " allowed";
+  }
+}
+
 TEST(LmpOutputPathTest, ReplacesTheLastThreeCharactersByLmp) {
   const std::pair<const char*, const char*> cases[] = {
-      {"wall.tga", "wall.lmp"},   {"WALL.TGA", "WALL.lmp"},
-      {"picture", "pictlmp"},     {"dir/x.tga", "dir/x.lmp"},
+      {"wall.tga", "wall.lmp"}, {"WALL.TGA", "WALL.lmp"},
+      {"picture", "pictlmp"},   {"dir/x.tga", "dir/x.lmp"},
       {"x.lmp", "x.lmp"},
   };
   for (const auto& [input, output] : cases) {

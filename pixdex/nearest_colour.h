@@ -9,8 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "formats/palette.h"
+#include "pixdex/nearest_colour_cells.h"
 #include "pixdex/nearest_colour_kernels.h"
 
 // The plain scan that defines the result: entries 0 to 254 in order,
@@ -18,44 +22,75 @@
 std::uint8_t FindNearestIndex(const Palette& palette, std::uint8_t red,
                               std::uint8_t green, std::uint8_t blue);
 
-// The ways of searching many pixels, from the narrowest to the widest. All
-// of them give exactly the index that FindNearestIndex gives.
-enum class SearchPath {
-  kPlain,     // FindNearestIndex, pixel by pixel
-  kPortable,  // batches of pixels in plain C++, for any compiler
-  kAvx2,      // batches of 32 pixels in 256-bit registers
-  kAvx512,    // batches of 64 pixels in 512-bit registers (AVX-512BW)
+// The search kernels, from the narrowest to the widest. All of them give
+// exactly the index that FindNearestIndex gives.
+enum class SearchKernel {
+  kPlain,     // the plain scan, pixel by pixel, over every entry
+  kPortable,  // 128-bit vectors from the compiler's vector extensions
+  kAvx2,      // 256-bit AVX2 registers
 };
 
-// "plain", "portable", "avx2" or "avx512".
-const char* SearchPathName(SearchPath path);
+// Every kernel, runnable here or not, narrowest first.
+std::vector<SearchKernel> AllSearchKernels();
 
-// Whether this build, on this processor, can take `path`.
-bool MachineSupports(SearchPath path);
+// "plain", "portable" or "avx2".
+const char* SearchKernelName(SearchKernel kernel);
 
-// The widest path that this processor supports.
-SearchPath BestSearchPath();
+// Whether this build, on this processor, can run `kernel`.
+bool MachineSupports(SearchKernel kernel);
+
+// The widest kernel that this build, on this processor, can run.
+SearchKernel BestSearchKernel();
 
 // The search over many pixels against one palette, giving for every pixel
 // exactly the index that FindNearestIndex gives.
+//
+// Runs of many pixels are searched by cells of colour space: the pixels of
+// a run are sorted by cell, and those of one cell are searched together
+// against that cell's candidates only (see nearest_colour_cells.h). The
+// candidates are worked out once, on the first run long enough to pay for
+// them. A run whose first pixels meet exact matches among the first few
+// entries is searched against all entries without sorting: that stops
+// early and costs less.
+//
+// One search may be used from several threads at once.
+//
+// Runs shorter than kCellSearchFrom pixels are searched against all
+// entries: working out the cells' candidates would cost more than it saves.
+constexpr std::size_t kCellSearchFrom = std::size_t{1} << 16;
+
 class NearestIndexSearch {
  public:
-  // Searches along `path` when the machine supports it, else along
-  // BestSearchPath().
+  // Searches with `kernel` when the machine supports it, else with
+  // BestSearchKernel().
   explicit NearestIndexSearch(const Palette& palette,
-                              SearchPath path = BestSearchPath());
+                              SearchKernel kernel = BestSearchKernel());
+  NearestIndexSearch(const NearestIndexSearch&) = delete;
+  NearestIndexSearch& operator=(const NearestIndexSearch&) = delete;
 
-  // The path that this search takes.
-  SearchPath path() const { return path_; }
+  // The kernel that this search runs.
+  SearchKernel kernel() const { return kernel_; }
 
   // Indexes `count` pixels stored blue, green, red, 3 bytes each.
   void IndexBgrPixels(const std::uint8_t* bgr, std::size_t count,
                       std::uint8_t* indexes) const;
 
  private:
-  Palette palette_;
+  struct SortingRoom;
+
+  // Null when there is no memory for them.
+  const CellCandidates* Cells() const;
+  // False when there is no memory for the sorting or the candidates; some
+  // indexes may then have been written, and all are to be written again.
+  bool IndexByCells(const std::uint8_t* bgr, std::size_t count,
+                    std::uint8_t* indexes) const;
+
   SearchPalette planes_;
-  SearchPath path_;
+  SearchKernel kernel_;
+  KernelFunction function_;
+  std::size_t lanes_;
+  mutable std::once_flag cells_built_;
+  mutable std::unique_ptr<CellCandidates> cells_;
 };
 
 #endif  // PIXDEX_NEAREST_COLOUR_H_

@@ -1,14 +1,8 @@
-// The batch search in 256-bit registers: 32 pixels at a time, one byte a
-// channel.
-//
-// Distances are first summed with unsigned saturation in bytes, so that
-// they stop at 255. That changes no result for a pixel whose nearest entry
-// lies closer than 255: entries at 255 or more can never be strictly nearer
-// than it. A pixel left at 255 has no entry closer than that, and its batch
-// is searched again with exact distances in 16-bit lanes.
+// The AVX2 kernel: 32 pixels at a time in 256-bit registers, one byte a
+// channel, saturated then exact (see nearest_colour_kernels.h).
 #include "pixdex/nearest_colour_kernels.h"
 
-#ifdef PIXDEX_HAVE_X86_SEARCH
+#ifdef PIXDEX_HAVE_X86_KERNELS
 
 #include <immintrin.h>
 
@@ -21,7 +15,6 @@ namespace {
 
 constexpr std::size_t kLanes = 32;
 constexpr std::size_t kBatchBytes = 3 * kLanes;
-constexpr int kEntriesBetweenChecks = 8;
 
 struct Planes {
   __m256i blue;
@@ -74,14 +67,15 @@ PIXDEX_TARGET_AVX2 __m256i AbsoluteDifference8(__m256i a, __m256i b) {
 }
 
 // Searches with byte distances saturated at 255. `best` starts at 255 for
-// every pixel searched and at 0 for lanes past the end of the row.
-PIXDEX_TARGET_AVX2 void SearchSaturated(const SearchPalette& palette,
-                                        const Planes& pixels, __m256i* best,
-                                        __m256i* index) {
-  for (int first = 0; first < kSearchedEntries;
-       first += kEntriesBetweenChecks) {
-    const int end = std::min(first + kEntriesBetweenChecks, kSearchedEntries);
-    for (int entry = first; entry < end; ++entry) {
+// every pixel searched and at 0 for lanes past the end of the row. Returns
+// the number of entries compared.
+PIXDEX_TARGET_AVX2 int SearchSaturated(const SearchPalette& palette,
+                                       EntryList list, const Planes& pixels,
+                                       __m256i* best, __m256i* index) {
+  for (int first = 0; first < list.count; first += kEntriesBetweenChecks) {
+    const int end = std::min(first + kEntriesBetweenChecks, list.count);
+    for (int listed = first; listed < end; ++listed) {
+      const int entry = list.entries[listed];
       const __m256i distance = _mm256_adds_epu8(
           _mm256_adds_epu8(
               AbsoluteDifference8(pixels.red,
@@ -96,8 +90,9 @@ PIXDEX_TARGET_AVX2 void SearchSaturated(const SearchPalette& palette,
                                   not_nearer);
       *best = nearest;
     }
-    if (_mm256_testz_si256(*best, *best)) return;
+    if (_mm256_testz_si256(*best, *best)) return end;
   }
+  return list.count;
 }
 
 // Pixels 0-15 (half 0) or 16-31 (half 1) of a batch in 16-bit lanes.
@@ -112,12 +107,14 @@ PIXDEX_TARGET_AVX2 __m256i AbsoluteDifference16(__m256i a, __m256i b) {
 
 // 16 pixels with exact distances, 0 to 765.
 PIXDEX_TARGET_AVX2 __m256i SearchExactHalf(const SearchPalette& palette,
-                                           const Planes& pixels, int half) {
+                                           EntryList list, const Planes& pixels,
+                                           int half) {
   const Planes wide{Widen(pixels.blue, half), Widen(pixels.green, half),
                     Widen(pixels.red, half)};
   __m256i best = _mm256_set1_epi16(kFarthest);
   __m256i index = _mm256_set1_epi16(kLastResortIndex);
-  for (int entry = 0; entry < kSearchedEntries; ++entry) {
+  for (int listed = 0; listed < list.count; ++listed) {
+    const int entry = list.entries[listed];
     const __m256i distance = _mm256_add_epi16(
         _mm256_add_epi16(
             AbsoluteDifference16(wide.red,
@@ -136,19 +133,25 @@ PIXDEX_TARGET_AVX2 __m256i SearchExactHalf(const SearchPalette& palette,
 }
 
 PIXDEX_TARGET_AVX2 __m256i SearchExact(const SearchPalette& palette,
-                                       const Planes& pixels) {
-  const __m256i packed = _mm256_packus_epi16(
-      SearchExactHalf(palette, pixels, 0), SearchExactHalf(palette, pixels, 1));
+                                       EntryList list, const Planes& pixels) {
+  const __m256i packed =
+      _mm256_packus_epi16(SearchExactHalf(palette, list, pixels, 0),
+                          SearchExactHalf(palette, list, pixels, 1));
   // packus works within 128-bit halves: put pixels 8-15 before 16-23.
   return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 PIXDEX_TARGET_AVX2 __m256i SearchBatch(const SearchPalette& palette,
-                                       const Planes& pixels, __m256i best) {
+                                       EntryList list, const Planes& pixels,
+                                       __m256i best, KernelWork* work) {
   __m256i index = _mm256_set1_epi8(static_cast<char>(kLastResortIndex));
-  SearchSaturated(palette, pixels, &best, &index);
+  work->batches += 1;
+  work->comparisons += SearchSaturated(palette, list, pixels, &best, &index);
   const __m256i saturated = _mm256_cmpeq_epi8(best, _mm256_set1_epi8(-1));
-  if (_mm256_movemask_epi8(saturated) != 0) return SearchExact(palette, pixels);
+  if (_mm256_movemask_epi8(saturated) != 0) {
+    work->comparisons += list.count;
+    return SearchExact(palette, list, pixels);
+  }
   return index;
 }
 
@@ -159,18 +162,20 @@ bool CpuHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-PIXDEX_TARGET_AVX2 void IndexBgrPixelsAvx2(const SearchPalette& palette,
-                                           const std::uint8_t* bgr,
-                                           std::size_t count,
-                                           std::uint8_t* indexes) {
+PIXDEX_TARGET_AVX2 KernelWork IndexBgrPixelsAvx2(const SearchPalette& palette,
+                                                 EntryList list,
+                                                 const std::uint8_t* bgr,
+                                                 std::size_t count,
+                                                 std::uint8_t* indexes) {
+  KernelWork work;
   std::size_t done = 0;
   for (; done + kLanes <= count; done += kLanes) {
-    const __m256i index =
-        SearchBatch(palette, LoadPlanes(bgr + 3 * done), _mm256_set1_epi8(-1));
+    const __m256i index = SearchBatch(palette, list, LoadPlanes(bgr + 3 * done),
+                                      _mm256_set1_epi8(-1), &work);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(indexes + done), index);
   }
   const std::size_t rest = count - done;
-  if (rest == 0) return;
+  if (rest == 0) return work;
   std::uint8_t tail[kBatchBytes] = {};
   std::memcpy(tail, bgr + 3 * done, 3 * rest);
   const __m256i lane_numbers = _mm256_setr_epi8(
@@ -179,9 +184,11 @@ PIXDEX_TARGET_AVX2 void IndexBgrPixelsAvx2(const SearchPalette& palette,
   const __m256i used = _mm256_cmpgt_epi8(
       _mm256_set1_epi8(static_cast<char>(rest)), lane_numbers);
   std::uint8_t tail_indexes[kLanes];
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(tail_indexes),
-                      SearchBatch(palette, LoadPlanes(tail), used));
+  _mm256_storeu_si256(
+      reinterpret_cast<__m256i*>(tail_indexes),
+      SearchBatch(palette, list, LoadPlanes(tail), used, &work));
   std::memcpy(indexes + done, tail_indexes, rest);
+  return work;
 }
 
-#endif  // PIXDEX_HAVE_X86_SEARCH
+#endif  // PIXDEX_HAVE_X86_KERNELS

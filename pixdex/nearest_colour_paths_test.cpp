@@ -1,9 +1,12 @@
-// Every batch search this machine can run, held against the plain scan.
+// Every search kernel, held against the plain scan; a kernel that this
+// processor cannot run is reported as skipped, by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -20,15 +23,6 @@ using Bgr = std::vector<std::uint8_t>;  // pixels stored blue, green, red
 constexpr std::size_t kGuardBytes = 80;
 constexpr std::uint8_t kGuard = 0xA5;
 
-std::vector<SearchPath> BatchPaths() {
-  std::vector<SearchPath> paths;
-  for (SearchPath path :
-       {SearchPath::kPortable, SearchPath::kAvx2, SearchPath::kAvx512}) {
-    if (MachineSupports(path)) paths.push_back(path);
-  }
-  return paths;
-}
-
 std::vector<std::uint8_t> PlainScan(const Palette& palette, const Bgr& bgr) {
   std::vector<std::uint8_t> indexes;
   for (std::size_t i = 0; i + 2 < bgr.size(); i += 3) {
@@ -38,13 +32,13 @@ std::vector<std::uint8_t> PlainScan(const Palette& palette, const Bgr& bgr) {
   return indexes;
 }
 
-// Indexes `bgr` in one call along `path`; the pixels are copied into a
+// Indexes `bgr` in one call with `kernel`; the pixels are copied into a
 // buffer of their exact size, so that reading past them is caught by an
 // address sanitizer.
-std::vector<std::uint8_t> IndexAlong(SearchPath path, const Palette& palette,
-                                     const Bgr& bgr) {
-  const NearestIndexSearch search(palette, path);
-  EXPECT_EQ(search.path(), path);
+std::vector<std::uint8_t> IndexWith(SearchKernel kernel, const Palette& palette,
+                                    const Bgr& bgr) {
+  const NearestIndexSearch search(palette, kernel);
+  EXPECT_EQ(search.kernel(), kernel);
   const std::size_t count = bgr.size() / 3;
   const std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[bgr.size()]);
   std::copy(bgr.begin(), bgr.end(), pixels.get());
@@ -64,21 +58,37 @@ std::string Describe(const Bgr& bgr, std::size_t pixel) {
          std::to_string(bgr[3 * pixel]) + ")";
 }
 
-// Every batch path gives `expected`, index for index.
-void ExpectEveryPathGives(const std::vector<std::uint8_t>& expected,
-                          const Palette& palette, const Bgr& bgr) {
-  for (SearchPath path : BatchPaths()) {
-    SCOPED_TRACE(SearchPathName(path));
-    const std::vector<std::uint8_t> indexes = IndexAlong(path, palette, bgr);
-    ASSERT_EQ(indexes.size(), expected.size());
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-      ASSERT_EQ(int{indexes[i]}, int{expected[i]}) << Describe(bgr, i);
-    }
+// `kernel` gives `expected`, index for index.
+void ExpectKernelGives(SearchKernel kernel,
+                       const std::vector<std::uint8_t>& expected,
+                       const Palette& palette, const Bgr& bgr) {
+  const std::vector<std::uint8_t> indexes = IndexWith(kernel, palette, bgr);
+  ASSERT_EQ(indexes.size(), expected.size());
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    ASSERT_EQ(int{indexes[i]}, int{expected[i]}) << Describe(bgr, i);
   }
 }
 
-void ExpectEveryPathMatchesPlainScan(const Palette& palette, const Bgr& bgr) {
-  ExpectEveryPathGives(PlainScan(palette, bgr), palette, bgr);
+// The same, and again with the pixels repeated into a run long enough to
+// be searched by cells.
+void ExpectKernelGivesAlsoByCells(SearchKernel kernel,
+                                  const std::vector<std::uint8_t>& expected,
+                                  const Palette& palette, const Bgr& bgr) {
+  ExpectKernelGives(kernel, expected, palette, bgr);
+  Bgr long_bgr;
+  std::vector<std::uint8_t> long_expected;
+  while (long_expected.size() < kCellSearchFrom + 100) {
+    long_bgr.insert(long_bgr.end(), bgr.begin(), bgr.end());
+    long_expected.insert(long_expected.end(), expected.begin(), expected.end());
+  }
+  SCOPED_TRACE("repeated to " + std::to_string(long_expected.size()) +
+               " pixels");
+  ExpectKernelGives(kernel, long_expected, palette, long_bgr);
+}
+
+void ExpectKernelMatchesPlainScan(SearchKernel kernel, const Palette& palette,
+                                  const Bgr& bgr) {
+  ExpectKernelGives(kernel, PlainScan(palette, bgr), palette, bgr);
 }
 
 void AppendPixel(Bgr* bgr, const Rgb& colour) {
@@ -179,24 +189,36 @@ std::vector<PaletteCase> PaletteCases() {
   };
 }
 
-class NearestIndexPathsOnPaletteTest
-    : public testing::TestWithParam<PaletteCase> {};
+// The tests below run once for each kernel, named after it.
+class KernelTest : public testing::TestWithParam<SearchKernel> {
+ protected:
+  void SetUp() override {
+    if (!MachineSupports(GetParam())) {
+      GTEST_SKIP() << "the " << SearchKernelName(GetParam())
+                   << " kernel cannot run on this processor";
+    }
+  }
+  SearchKernel kernel() const { return GetParam(); }
+};
 
-TEST_P(NearestIndexPathsOnPaletteTest, MatchesThePlainScanOnRandomColours) {
-  constexpr std::size_t kPixels = 1 << 18;
-  const PaletteCase& c = GetParam();
-  ExpectEveryPathMatchesPlainScan(c.palette,
-                                  MixedPixels(c.palette, kPixels, c.seed));
+std::string KernelTestName(const testing::TestParamInfo<SearchKernel>& info) {
+  return SearchKernelName(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, NearestIndexPathsOnPaletteTest,
-                         testing::ValuesIn(PaletteCases()),
-                         [](const testing::TestParamInfo<PaletteCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelTest,
+                         testing::ValuesIn(AllSearchKernels()), KernelTestName);
 
-TEST(NearestIndexPathsTest,
-     EveryPathMatchesThePlainScanOnPicturesOfPaletteColours) {
+// Long runs of random colours, searched by cells, against each palette.
+TEST_P(KernelTest, MatchesThePlainScanOnRandomColoursAgainstEveryPalette) {
+  constexpr std::size_t kPixels = 1 << 18;
+  for (const PaletteCase& c : PaletteCases()) {
+    SCOPED_TRACE(c.name);
+    ExpectKernelMatchesPlainScan(kernel(), c.palette,
+                                 MixedPixels(c.palette, kPixels, c.seed));
+  }
+}
+
+TEST_P(KernelTest, MatchesThePlainScanOnPicturesOfPaletteColours) {
   struct Range {
     int first;
     int last;
@@ -210,34 +232,42 @@ TEST(NearestIndexPathsTest,
     Bgr bgr;
     for (int i = 0; i < (1 << 17); ++i)
       AppendPixel(&bgr, palette[entry(random)]);
-    ExpectEveryPathMatchesPlainScan(palette, bgr);
+    ExpectKernelMatchesPlainScan(kernel(), palette, bgr);
   }
 }
 
-// Widths around the batch sizes: 16 and 32 pixels for the portable and
-// 256-bit searches, 64 for the 512-bit one.
-constexpr std::size_t kWidths[] = {1,  2,  15, 16, 17, 31,  32,  33,  63,
-                                   64, 65, 95, 96, 97, 127, 128, 129, 200};
+// Every width from 1 to 33, so that a row ends at every place in a batch of
+// 16 or 32 pixels, and widths around two, three and four batches.
+std::vector<std::size_t> Widths() {
+  std::vector<std::size_t> widths;
+  for (std::size_t width = 1; width <= 33; ++width) widths.push_back(width);
+  for (std::size_t width :
+       {47, 48, 49, 63, 64, 65, 95, 96, 97, 127, 128, 129, 200}) {
+    widths.push_back(width);
+  }
+  return widths;
+}
 
-TEST(NearestIndexPathsTest, EveryPathMatchesThePlainScanOnRowsOfAnyWidth) {
+TEST_P(KernelTest, MatchesThePlainScanOnRowsOfAnyWidth) {
   for (const PaletteCase& c : PaletteCases()) {
     SCOPED_TRACE(c.name);
-    for (std::size_t width : kWidths) {
+    for (std::size_t width : Widths()) {
       SCOPED_TRACE("width " + std::to_string(width));
-      ExpectEveryPathMatchesPlainScan(
-          c.palette, MixedPixels(c.palette, width, c.seed + 100 * width));
+      ExpectKernelMatchesPlainScan(
+          kernel(), c.palette,
+          MixedPixels(c.palette, width, c.seed + 100 * width));
     }
   }
 }
 
 // Rows whose pixels all match an entry exactly but one: the batch that
 // holds it must not stop early, wherever in the batch it is.
-TEST(NearestIndexPathsTest, OneInexactPixelAnywhereInARowOfExactMatches) {
+TEST_P(KernelTest, OneInexactPixelAnywhereInARowOfExactMatches) {
   const Palette palette = BuiltinPalette();
   std::mt19937 random(9);
   std::uniform_int_distribution<int> entry(0, 31);
   const Rgb inexact{1, 2, 250};  // no entry of the built-in palette
-  for (std::size_t width : kWidths) {
+  for (std::size_t width : Widths()) {
     Bgr exact;
     for (std::size_t i = 0; i < width; ++i)
       AppendPixel(&exact, palette[entry(random)]);
@@ -248,7 +278,7 @@ TEST(NearestIndexPathsTest, OneInexactPixelAnywhereInARowOfExactMatches) {
       bgr[3 * odd_one] = inexact.blue;
       bgr[3 * odd_one + 1] = inexact.green;
       bgr[3 * odd_one + 2] = inexact.red;
-      ExpectEveryPathMatchesPlainScan(palette, bgr);
+      ExpectKernelMatchesPlainScan(kernel(), palette, bgr);
     }
   }
 }
@@ -263,7 +293,7 @@ struct NearCase {
   std::uint8_t expected;
 };
 
-TEST(NearestIndexPathsTest, DistancesAroundTwoHundredFiftyFiveAreExact) {
+TEST_P(KernelTest, DistancesAroundTwoHundredFiftyFiveAreExact) {
   const Rgb pixel{200, 200, 200};
   const Rgb filler{10, 20, 30};
   const NearCase cases[] = {
@@ -286,16 +316,16 @@ TEST(NearestIndexPathsTest, DistancesAroundTwoHundredFiftyFiveAreExact) {
       AppendPixel(&bgr, pixel);
       std::vector<std::uint8_t> expected(fillers, 3);
       expected.push_back(c.expected);
-      ExpectEveryPathGives(expected, palette, bgr);
+      ExpectKernelGivesAlsoByCells(kernel(), expected, palette, bgr);
     }
   }
 }
 
 // Against entries 0-254 all black, a white pixel is at distance 765 from
 // every one of them and yields 255; a pixel one step from white yields 0.
-TEST(NearestIndexPathsTest, WhiteAgainstBlackYields255) {
+TEST_P(KernelTest, WhiteAgainstBlackYields255) {
   const Palette palette = BlackWithWhiteLast();
-  for (std::size_t width : kWidths) {
+  for (std::size_t width : {1, 2, 31, 32, 33, 200}) {
     SCOPED_TRACE("width " + std::to_string(width));
     Bgr bgr;
     for (std::size_t i = 0; i + 1 < width; ++i)
@@ -303,8 +333,93 @@ TEST(NearestIndexPathsTest, WhiteAgainstBlackYields255) {
     AppendPixel(&bgr, Rgb{255, 254, 255});
     std::vector<std::uint8_t> expected(width - 1, 255);
     expected.push_back(0);
-    ExpectEveryPathGives(expected, palette, bgr);
+    ExpectKernelGivesAlsoByCells(kernel(), expected, palette, bgr);
   }
+}
+
+// A batch in which every pixel is 1 away from one of the first eight
+// entries must not stop early after them: each pixel equals a later entry.
+TEST_P(KernelTest, NoEarlyStopWhenEveryPixelIsOneAwayButNotExact) {
+  Palette palette = Filled(Rgb{255, 255, 255});
+  Bgr bgr;
+  std::vector<std::uint8_t> expected;
+  for (int grey = 0; grey < kEntriesBetweenChecks; ++grey) {
+    const auto level = static_cast<std::uint8_t>(30 * grey + 10);
+    palette[grey] = Rgb{level, level, level};
+    // Four of the six colours 1 away from the grey.
+    const Rgb near[] = {{static_cast<std::uint8_t>(level + 1), level, level},
+                        {level, static_cast<std::uint8_t>(level + 1), level},
+                        {level, level, static_cast<std::uint8_t>(level + 1)},
+                        {static_cast<std::uint8_t>(level - 1), level, level}};
+    for (const Rgb& colour : near) {
+      const auto entry = static_cast<std::uint8_t>(100 + expected.size());
+      palette[entry] = colour;
+      AppendPixel(&bgr, colour);
+      expected.push_back(entry);
+    }
+  }
+  ASSERT_EQ(expected.size(), 32u);
+  ExpectKernelGivesAlsoByCells(kernel(), expected, palette, bgr);
+}
+
+// A cell where one entry's largest distance to it equals another's
+// smallest: at the corner where both are that far, the lower index wins,
+// so the nearer-looking entry must not be left out. Pixel (31, 31, 31) is
+// 93 from entry 2, black, whose largest distance to any colour from
+// (0, 0, 0) to (31, 31, 31) is 93, and 93 from entry 1, (62, 62, 62), whose
+// smallest distance to those colours is 93.
+TEST_P(KernelTest, AnEntryAsFarAsTheBoundStaysACandidate) {
+  Palette palette = Filled(Rgb{255, 255, 255});
+  palette[1] = Rgb{62, 62, 62};
+  palette[2] = Rgb{0, 0, 0};
+  Bgr bgr;
+  AppendPixel(&bgr, Rgb{31, 31, 31});
+  AppendPixel(&bgr, Rgb{30, 31, 31});  // 92 from black, 94 from entry 1
+  AppendPixel(&bgr, Rgb{31, 31, 32});  // 95 from black, 92 from entry 1
+  ExpectKernelGivesAlsoByCells(kernel(), {1, 2, 1}, palette, bgr);
+}
+
+// Whether this test program is an x86-64 program (ELF machine 62, stored
+// little-endian in bytes 18 and 19), and whether /proc/cpuinfo lists AVX2.
+bool RunningX86_64Program() {
+  std::FILE* self = std::fopen("/proc/self/exe", "rb");
+  if (self == nullptr) return false;
+  unsigned char header[20] = {};
+  const bool read = std::fread(header, 1, sizeof header, self) == sizeof header;
+  std::fclose(self);
+  return read && header[18] == 62 && header[19] == 0;
+}
+
+bool CpuinfoListsAvx2() {
+  std::FILE* cpuinfo = std::fopen("/proc/cpuinfo", "r");
+  if (cpuinfo == nullptr) return false;
+  bool avx2 = false;
+  char line[8192];
+  while (std::fgets(line, sizeof line, cpuinfo) != nullptr) {
+    if (std::strncmp(line, "flags", 5) == 0) {
+      avx2 = std::strstr(line, " avx2") != nullptr;
+      break;
+    }
+  }
+  std::fclose(cpuinfo);
+  return avx2;
+}
+
+TEST(BestSearchKernelTest, IsAvx2WhereTheProcessorHasIt) {
+  if (!RunningX86_64Program()) GTEST_SKIP() << "not an x86-64 program";
+  if (!CpuinfoListsAvx2()) GTEST_SKIP() << "/proc/cpuinfo lists no AVX2";
+  EXPECT_STREQ(SearchKernelName(BestSearchKernel()), "avx2");
+}
+
+TEST(BestSearchKernelTest, IsTheWidestKernelTheMachineSupports) {
+  for (const SearchKernel kernel : AllSearchKernels()) {
+    if (MachineSupports(kernel)) {
+      EXPECT_LE(kernel, BestSearchKernel()) << SearchKernelName(kernel);
+    }
+  }
+  EXPECT_TRUE(MachineSupports(BestSearchKernel()));
+  EXPECT_TRUE(MachineSupports(SearchKernel::kPlain));
+  EXPECT_TRUE(MachineSupports(SearchKernel::kPortable));
 }
 
 }  // namespace

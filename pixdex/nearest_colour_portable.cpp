@@ -1,94 +1,123 @@
-// The batch search in plain C++: a batch of pixels held channel by channel
-// in small arrays of 16-bit lanes, each entry compared with all of them in
-// one short loop that a compiler can turn into vector instructions of
-// whatever machine it builds for.
+// The portable kernel: batches of 16 pixels in 128-bit vectors of eight
+// 16-bit lanes, written once with the vector extensions of GCC and Clang,
+// which compile them to SSE2 on x86-64, to NEON on ARM and to whatever the
+// target offers elsewhere. Distances are exact, 0 to 765, so one pass
+// suffices. Lanes hold whole 16-bit numbers and are only ever filled and
+// read one number at a time, so the byte order of the machine plays no
+// part.
 #include <algorithm>
+#include <cstring>
 
 #include "pixdex/nearest_colour_kernels.h"
 
 namespace {
 
-constexpr std::size_t kLanes = 32;
-// How many entries are compared between two looks at whether every pixel
-// of the batch has met an exact match.
-constexpr int kEntriesBetweenChecks = 8;
+// Eight signed 16-bit lanes: every value, 0 to 765, fits, and signed 16-bit
+// arithmetic, shifts and comparisons are what every 128-bit vector unit
+// offers.
+typedef std::int16_t Lanes __attribute__((vector_size(16)));
+constexpr int kLanesPerVector = 8;
+constexpr int kVectors = 2;
+constexpr std::size_t kLanes = kLanesPerVector * kVectors;
 
-// Signed 16-bit lanes: every value, 0 to 765, fits, and signed 16-bit
-// minimum, maximum and comparison are what most vector units offer.
-using Lane = std::int16_t;
+Lanes Broadcast(int value) {
+  return Lanes{} + static_cast<std::int16_t>(value);
+}
+
+Lanes Load(const std::int16_t* values) {
+  Lanes lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+Lanes AbsoluteDifference(Lanes a, Lanes b) {
+  const Lanes difference = a - b;
+  const Lanes sign = difference >> 15;  // all ones where negative
+  return (difference ^ sign) - sign;
+}
 
 struct Batch {
-  Lane red[kLanes];
-  Lane green[kLanes];
-  Lane blue[kLanes];
-  Lane best_distance[kLanes];
-  Lane best_index[kLanes];
+  Lanes red[kVectors];
+  Lanes green[kVectors];
+  Lanes blue[kVectors];
+  Lanes best_distance[kVectors];
+  Lanes best_index[kVectors];
 };
 
-// Lanes past `count` start at distance 0: nothing replaces them, and they
-// do not keep the batch from stopping early.
+// Lanes past `count` hold black at distance 0: nothing replaces them, and
+// they do not keep the batch from stopping early.
 void LoadBatch(const std::uint8_t* bgr, std::size_t count, Batch* batch) {
-  for (std::size_t lane = 0; lane < kLanes; ++lane) {
-    const bool used = lane < count;
-    batch->blue[lane] = used ? bgr[3 * lane] : 0;
-    batch->green[lane] = used ? bgr[3 * lane + 1] : 0;
-    batch->red[lane] = used ? bgr[3 * lane + 2] : 0;
-    batch->best_distance[lane] = used ? kFarthest : 0;
-    batch->best_index[lane] = kLastResortIndex;
+  std::int16_t blue[kLanes] = {};
+  std::int16_t green[kLanes] = {};
+  std::int16_t red[kLanes] = {};
+  std::int16_t best[kLanes] = {};
+  for (std::size_t lane = 0; lane < count; ++lane) {
+    blue[lane] = bgr[3 * lane];
+    green[lane] = bgr[3 * lane + 1];
+    red[lane] = bgr[3 * lane + 2];
+    best[lane] = kFarthest;
+  }
+  for (int v = 0; v < kVectors; ++v) {
+    batch->blue[v] = Load(blue + kLanesPerVector * v);
+    batch->green[v] = Load(green + kLanesPerVector * v);
+    batch->red[v] = Load(red + kLanesPerVector * v);
+    batch->best_distance[v] = Load(best + kLanesPerVector * v);
+    batch->best_index[v] = Broadcast(kLastResortIndex);
   }
 }
 
-Lane AbsoluteDifference(Lane a, Lane b) {
-  return static_cast<Lane>(std::max(a, b) - std::min(a, b));
-}
-
 void CompareEntry(const SearchPalette& palette, int entry, Batch* batch) {
-  const Lane red = palette.red[entry];
-  const Lane green = palette.green[entry];
-  const Lane blue = palette.blue[entry];
-  const auto index = static_cast<Lane>(entry);
-  for (std::size_t lane = 0; lane < kLanes; ++lane) {
-    const auto distance =
-        static_cast<Lane>(AbsoluteDifference(batch->red[lane], red) +
-                          AbsoluteDifference(batch->green[lane], green) +
-                          AbsoluteDifference(batch->blue[lane], blue));
-    const bool nearer = distance < batch->best_distance[lane];
-    batch->best_distance[lane] = nearer ? distance : batch->best_distance[lane];
-    batch->best_index[lane] = nearer ? index : batch->best_index[lane];
+  const Lanes red = Broadcast(palette.red[entry]);
+  const Lanes green = Broadcast(palette.green[entry]);
+  const Lanes blue = Broadcast(palette.blue[entry]);
+  const Lanes index = Broadcast(entry);
+  for (int v = 0; v < kVectors; ++v) {
+    const Lanes distance = AbsoluteDifference(batch->red[v], red) +
+                           AbsoluteDifference(batch->green[v], green) +
+                           AbsoluteDifference(batch->blue[v], blue);
+    // All ones where strictly nearer.
+    const Lanes nearer = distance < batch->best_distance[v];
+    batch->best_distance[v] += (distance - batch->best_distance[v]) & nearer;
+    batch->best_index[v] += (index - batch->best_index[v]) & nearer;
   }
 }
 
 bool AllExact(const Batch& batch) {
-  int any_distance = 0;
-  for (std::size_t lane = 0; lane < kLanes; ++lane) {
-    any_distance |= batch.best_distance[lane];
-  }
-  return any_distance == 0;
+  Lanes any = batch.best_distance[0];
+  for (int v = 1; v < kVectors; ++v) any |= batch.best_distance[v];
+  std::uint64_t words[2];
+  std::memcpy(words, &any, sizeof words);
+  return (words[0] | words[1]) == 0;
 }
 
-void SearchBatch(const SearchPalette& palette, Batch* batch) {
-  for (int first = 0; first < kSearchedEntries;
-       first += kEntriesBetweenChecks) {
-    const int end = std::min(first + kEntriesBetweenChecks, kSearchedEntries);
-    for (int entry = first; entry < end; ++entry) {
-      CompareEntry(palette, entry, batch);
+int SearchBatch(const SearchPalette& palette, EntryList list, Batch* batch) {
+  for (int first = 0; first < list.count; first += kEntriesBetweenChecks) {
+    const int end = std::min(first + kEntriesBetweenChecks, list.count);
+    for (int listed = first; listed < end; ++listed) {
+      CompareEntry(palette, list.entries[listed], batch);
     }
-    if (AllExact(*batch)) return;
+    if (AllExact(*batch)) return end;
   }
+  return list.count;
 }
 
 }  // namespace
 
-void IndexBgrPixelsPortable(const SearchPalette& palette,
-                            const std::uint8_t* bgr, std::size_t count,
-                            std::uint8_t* indexes) {
+KernelWork IndexBgrPixelsPortable(const SearchPalette& palette, EntryList list,
+                                  const std::uint8_t* bgr, std::size_t count,
+                                  std::uint8_t* indexes) {
+  KernelWork work;
   Batch batch;
   for (std::size_t done = 0; done < count; done += kLanes) {
     const std::size_t lanes = std::min(kLanes, count - done);
     LoadBatch(bgr + 3 * done, lanes, &batch);
-    SearchBatch(palette, &batch);
+    work.batches += 1;
+    work.comparisons += SearchBatch(palette, list, &batch);
+    std::int16_t found[kLanes];
+    std::memcpy(found, batch.best_index, sizeof found);
     for (std::size_t lane = 0; lane < lanes; ++lane) {
-      indexes[done + lane] = static_cast<std::uint8_t>(batch.best_index[lane]);
+      indexes[done + lane] = static_cast<std::uint8_t>(found[lane]);
     }
   }
+  return work;
 }
