@@ -5,6 +5,19 @@
 #include "files/output_file.h"
 #include "formats/palette_file.h"
 
+namespace {
+
+// The buffer's size where the C library takes the size asked for (the GNU
+// one picks its own): a run's lines fit in it many times over, and a run
+// that printed more would only write the buffer out as it filled.
+constexpr std::size_t kConsoleBufferSize = 16 * 1024;
+
+}  // namespace
+
+void BufferConsoleOutput() {
+  std::setvbuf(stdout, nullptr, _IOFBF, kConsoleBufferSize);
+}
+
 void PrintBanner(const char* program, const char* version) {
   std::printf("%s V%s by Orlowyn\n", program, version);
   std::printf("============================\n\n");

@@ -14,6 +14,13 @@
 #include "formats/palette.h"
 #include "formats/tga.h"
 
+// Holds what the program prints in one buffer that is written out when the
+// program ends (or fills it), instead of line by line as the C library does
+// when standard output is a terminal: a run prints a few short lines, and on
+// a terminal each line written on its own costs more than the rest of a run
+// on a small picture. Called first in main, before anything is printed.
+void BufferConsoleOutput();
+
 // "PIXDEX V1.0 by Orlowyn", then a line of 28 "=" and a blank line.
 void PrintBanner(const char* program, const char* version);
 

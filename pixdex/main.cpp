@@ -1,3 +1,7 @@
+#include "console/console.h"
 #include "pixdex/pixdex.h"
 
-int main(int argc, char** argv) { return RunPixdex(argc, argv); }
+int main(int argc, char** argv) {
+  BufferConsoleOutput();
+  return RunPixdex(argc, argv);
+}

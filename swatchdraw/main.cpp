@@ -1,3 +1,7 @@
+#include "console/console.h"
 #include "swatchdraw/swatchdraw.h"
 
-int main(int argc, char** argv) { return RunSwatchdraw(argc, argv); }
+int main(int argc, char** argv) {
+  BufferConsoleOutput();
+  return RunSwatchdraw(argc, argv);
+}

@@ -1,3 +1,7 @@
+#include "console/console.h"
 #include "swatchgrab/swatchgrab.h"
 
-int main(int argc, char** argv) { return RunSwatchgrab(argc, argv); }
+int main(int argc, char** argv) {
+  BufferConsoleOutput();
+  return RunSwatchgrab(argc, argv);
+}
