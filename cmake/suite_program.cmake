@@ -1,26 +1,30 @@
 # How the suite's programs are linked.
 #
 # A run of pixdex on a small picture takes well under a millisecond of work;
-# most of what remains is the dynamic loader mapping and relocating the
-# shared C++ runtime (libstdc++, libm, libgcc_s) before main starts. Linked
+# before main starts, the dynamic loader would spend more than that mapping
+# and relocating the shared C++ runtime (libstdc++, libm, libgcc_s). Linked
 # with the C++ runtime and libgcc inside, a program needs only the C library
-# and starts about as fast as a C program does. The C library itself stays
-# shared: it gets its security updates from the system, and a program linked
-# wholly statically cannot look up users or hosts through the system's
-# configuration.
+# and starts about as fast as a C program does. --as-needed leaves out any
+# shared library that the program does not use (Clang puts the maths library
+# into every C++ link; only libstdc++ used it).
 #
-# The sanitizers and libFuzzer bring runtimes of their own that must see the
-# C++ runtime as a shared library, so their builds keep the shared one. The
-# Windows build is linked statically by its toolchain file.
+# The C library stays shared: it gets its security updates with the system,
+# and Debian's checks reject a wholly static program.
 #
-# Each program's executable calls pixdex_suite_program(<target>) after
-# add_executable; tests, benchmarks and fuzz targets do not.
+# The sanitizers and libFuzzer bring runtimes of their own that expect the
+# shared C++ runtime, so their builds keep it. The Windows build is linked
+# statically by its toolchain file.
+#
+# Each program's executable, and each build of one for the benchmarks, calls
+# pixdex_suite_program(<target>) after add_executable; tests, benchmark
+# harnesses and fuzz targets do not.
 
 option(PIXDEX_STATIC_RUNTIME
   "Link the C++ runtime and libgcc into the programs (they then need only the C library)"
   ON)
 
-set(PIXDEX_STATIC_RUNTIME_OPTIONS -static-libstdc++ -static-libgcc)
+set(PIXDEX_STATIC_RUNTIME_OPTIONS -static-libstdc++ -static-libgcc
+  -Wl,--as-needed)
 set(pixdex_static_runtime_in_effect OFF)
 if(PIXDEX_STATIC_RUNTIME AND UNIX AND NOT APPLE)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" pixdex_build_type)
@@ -31,7 +35,7 @@ if(PIXDEX_STATIC_RUNTIME AND UNIX AND NOT APPLE)
       "Programs linked with the shared C++ runtime (sanitizer or fuzzer build)")
   else()
     include(CheckLinkerFlag)
-    check_linker_flag(CXX "-static-libstdc++;-static-libgcc"
+    check_linker_flag(CXX "${PIXDEX_STATIC_RUNTIME_OPTIONS}"
       PIXDEX_LINKER_TAKES_STATIC_RUNTIME)
     if(PIXDEX_LINKER_TAKES_STATIC_RUNTIME)
       set(pixdex_static_runtime_in_effect ON)
