@@ -323,11 +323,11 @@ bool BenchSmallPictureLoops(const std::string& directory, int loop_runs) {
   } else {
     std::printf("Processes not kept on one processor!\n\n");
   }
-  std::printf("%-18s %11s %11s %7s %8s %14s\n", "loop", "true (s)",
-              "pixdex (s)", "ratio", "target", "ms a file more");
+  std::printf("%-18s %10s %11s %7s %12s %17s\n", "loop", "true (s)",
+              "pixdex (s)", "ratio", "target", "more a file (ms)");
 
   const NearestIndexSearch search(BuiltinPaletteEntries());
-  const Picture noise = kPictures[0];
+  const Picture& noise = kPictures[0];  // random bytes
   bool all_ok = true;
   for (const PictureFolder& folder : kPictureFolders) {
     const std::string folder_path = directory + "/" + folder.folder;
@@ -372,7 +372,7 @@ bool BenchSmallPictureLoops(const std::string& directory, int loop_runs) {
     }
     const double true_median = Median(true_seconds);
     const double pixdex_median = Median(pixdex_seconds);
-    std::printf("%-18s %11.3f %11.3f %6.2fx %8s %14.3f\n", folder.name,
+    std::printf("%-18s %10.3f %11.3f %6.2fx %12s %17.3f\n", folder.name,
                 true_median, pixdex_median, ratio, target_text.c_str(),
                 (pixdex_median - true_median) * 1000.0 / folder.files);
 
