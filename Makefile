@@ -41,6 +41,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_DIR ?= build-bench
 BENCH_RUNS ?= 3
+BENCH_LOOP_RUNS ?= 5
 SANITIZE_BUILD_DIR ?= build-sanitize
 CLANG_BUILD_DIR ?= build-clang
 FUZZ_BUILD_DIR ?= build-fuzz
@@ -164,7 +165,7 @@ bench:
 	  -DPIXDEX_BUILD_BENCHMARKS=ON -DPIXDEX_BUILD_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	$(BENCH_DIR)/pixdex/nearest_colour_perftest
-	$(BENCH_DIR)/bench/pixdex_process_bench $(BENCH_RUNS)
+	$(BENCH_DIR)/bench/pixdex_process_bench $(BENCH_RUNS) $(BENCH_LOOP_RUNS)
 
 # Every build directory that the targets above make.
 clean:

@@ -1,13 +1,25 @@
-// The whole pixdex process, timed: pixdex as built, pixdex limited to the
-// portable kernel, and pixdex built with the plain scan only at -O2, each run
-// on three 4096 x 4096 pictures against the built-in palette. Reports the
-// best wall-clock time of several runs, the speed-up over the plain scan,
-// and the peak resident memory of each run against 4 bytes a pixel plus
-// 8 MiB. All programs must write the same bytes.
+// The whole pixdex process, timed.
 //
-//   pixdex_process_bench [runs]
+// Big pictures: pixdex as built, pixdex limited to the portable kernel, and
+// pixdex built with the plain scan only at -O2, each run on three 4096 x 4096
+// pictures against the built-in palette. Reports the best wall-clock time of
+// `runs` runs, the speed-up over the plain scan, and the peak resident memory
+// of each run against 4 bytes a pixel plus 8 MiB. All programs must write the
+// same bytes.
+//
+// Small pictures: folders of 1000 noise pictures of 64 x 64 and 200 of
+// 256 x 256, converted as a shell loop converts them: one pixdex process a
+// file, one after the other, on one processor. Each loop is timed against
+// the same loop running /bin/true on every file, which is what starting a
+// process costs at all; the runs alternate between the two, and the medians
+// of `loop_runs` runs are reported with the median of their ratios. Every
+// output must hold the indexes that the search in this process gives.
+//
+//   pixdex_process_bench [runs [loop_runs]]    runs 0: small pictures only
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -23,8 +35,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/lmp_picture.h"
 #include "formats/tga.h"
 #include "pixdex/builtin_palette.h"
+#include "pixdex/indexer.h"
 #include "pixdex/nearest_colour.h"
 
 namespace {
@@ -77,24 +91,26 @@ struct SplitMix {
   }
 };
 
-// Writes the picture row by row, so that this process stays small: a
-// child's peak memory counts the memory of the process it was forked from.
-bool WritePicture(const std::string& path, const Picture& picture) {
+// Writes a `side` x `side` picture row by row, so that this process stays
+// small: a child's peak memory counts the memory of the process it was
+// forked from. The same seed gives the same picture.
+bool WritePicture(const std::string& path, const Picture& picture,
+                  std::uint16_t side, std::uint64_t seed) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   TgaHeader header;
   header.image_type = kTgaUncompressedTrueColor;
-  header.width = kSide;
-  header.height = kSide;
+  header.width = side;
+  header.height = side;
   header.pixel_depth = kTgaDepth24;
   const TgaHeaderBytes header_bytes = EncodeTgaHeader(header);
   bool ok = std::fwrite(header_bytes.data(), 1, header_bytes.size(), file) ==
             header_bytes.size();
   const Palette palette = BuiltinPalette();
-  SplitMix random{static_cast<std::uint64_t>(picture.first_entry) + 7};
-  std::vector<std::uint8_t> row(3 * std::size_t{kSide});
-  for (int y = 0; y < kSide && ok; ++y) {
-    for (std::size_t x = 0; x < kSide; ++x) {
+  SplitMix random{seed};
+  std::vector<std::uint8_t> row(3 * std::size_t{side});
+  for (int y = 0; y < side && ok; ++y) {
+    for (std::size_t x = 0; x < side; ++x) {
       const std::uint64_t r = random.Next();
       if (picture.first_entry < 0) {
         row[3 * x] = static_cast<std::uint8_t>(r);
@@ -184,18 +200,197 @@ double OwnPeakMiB() {
   return static_cast<double>(usage.ru_maxrss) * 1024.0 / kMiB;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  char directory_template[] = "/tmp/pixdex-bench-XXXXXX";
-  const char* made = mkdtemp(directory_template);
-  if (made == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes->clear();
+  std::array<std::uint8_t, 65536> block;
+  std::size_t got = 0;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    bytes->insert(bytes->end(), block.begin(), block.begin() + got);
   }
-  const std::string directory = made;
+  const bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
 
+// Whether `lmp_path` holds the picture of `tga_path` indexed by `search`:
+// the header, then one index a pixel, top row first.
+bool HoldsIndexedPicture(const std::string& lmp_path,
+                         const std::string& tga_path,
+                         const NearestIndexSearch& search) {
+  std::vector<std::uint8_t> tga;
+  std::vector<std::uint8_t> lmp;
+  if (!ReadWholeFile(tga_path, &tga) || !ReadWholeFile(lmp_path, &lmp) ||
+      tga.size() < kTgaHeaderSize) {
+    return false;
+  }
+  TgaHeaderBytes header_bytes;
+  std::memcpy(header_bytes.data(), tga.data(), header_bytes.size());
+  const TgaHeader header = DecodeTgaHeader(header_bytes);
+  if (!TgaFileHoldsPixelBlock(header, tga.size())) return false;
+  std::vector<std::uint8_t> expected(
+      static_cast<std::size_t>(LmpFileSize(header.width, header.height)));
+  EncodeLmpHeader(header.width, header.height, expected.data());
+  IndexTgaPicture(header, tga.data() + TgaPixelBlockOffset(header), search,
+                  expected.data() + kLmpHeaderSize);
+  return lmp == expected;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle]
+                                 : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Keeps this process, and every process it starts from now on, on the first
+// processor it may run on, until the object goes; then the processors it
+// had are given back.
+class OnOneProcessor {
+ public:
+  OnOneProcessor() {
+    CPU_ZERO(&allowed_);
+    if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed_)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (sched_setaffinity(0, sizeof one, &one) == 0) processor_ = cpu;
+      return;
+    }
+  }
+  ~OnOneProcessor() {
+    if (processor_ >= 0) sched_setaffinity(0, sizeof allowed_, &allowed_);
+  }
+  OnOneProcessor(const OnOneProcessor&) = delete;
+  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+  // -1 when the process could not be kept on one processor.
+  int processor() const { return processor_; }
+
+ private:
+  cpu_set_t allowed_;
+  int processor_ = -1;
+};
+
+struct PictureFolder {
+  const char* name;
+  const char* folder;
+  int files;
+  std::uint16_t side;
+  double target_ratio;  // 0: none
+};
+
+const PictureFolder kPictureFolders[] = {
+    {"1000 x 64 x 64", "small", 1000, 64, 1.6},
+    {"200 x 256 x 256", "medium", 200, 256, 0},
+};
+
+std::string NumberedPicture(int number) {
+  return "picture-" + std::to_string(number) + ".tga";
+}
+
+// Seconds that `program picture-N.tga`, run in `directory` for every file
+// in turn, takes in all; a negative figure when a run fails.
+double LoopSeconds(const std::string& program, const std::string& directory,
+                   int files) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < files; ++n) {
+    if (!RunOnce(program, directory, NumberedPicture(n).c_str()).ok) {
+      return -1;
+    }
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                       start)
+      .count();
+}
+
+bool BenchSmallPictureLoops(const std::string& directory, int loop_runs) {
+  const std::string process_start = "/bin/true";
+  std::printf(
+      "\nSmall pictures, one process a file in turn, as a shell loop "
+      "converts a folder: medians of %d runs, each loop timed against "
+      "%s run on every file, pixdex and %s in turn\n",
+      loop_runs, process_start.c_str(), process_start.c_str());
+  const OnOneProcessor pinned;
+  if (pinned.processor() >= 0) {
+    std::printf("Every process on processor %d\n\n", pinned.processor());
+  } else {
+    std::printf("Processes not kept on one processor!\n\n");
+  }
+  std::printf("%-18s %10s %11s %7s %12s %17s\n", "loop", "true (s)",
+              "pixdex (s)", "ratio", "target", "more a file (ms)");
+
+  const NearestIndexSearch search(BuiltinPalette());
+  const Picture& noise = kPictures[0];  // random bytes
+  bool all_ok = true;
+  for (const PictureFolder& folder : kPictureFolders) {
+    const std::string folder_path = directory + "/" + folder.folder;
+    if (mkdir(folder_path.c_str(), 0755) != 0) {
+      std::printf("cannot make %s\n", folder_path.c_str());
+      return false;
+    }
+    for (int n = 0; n < folder.files; ++n) {
+      const std::string path = folder_path + "/" + NumberedPicture(n);
+      if (!WritePicture(path, noise, folder.side,
+                        static_cast<std::uint64_t>(n) * 1000 + folder.side)) {
+        std::printf("cannot write %s\n", path.c_str());
+        return false;
+      }
+    }
+    // A first loop of each, not counted, writes the outputs that the
+    // counted loops then replace, and brings the pictures into memory.
+    std::vector<double> true_seconds;
+    std::vector<double> pixdex_seconds;
+    std::vector<double> ratios;
+    for (int r = -1; r < loop_runs; ++r) {
+      const double t = LoopSeconds(process_start, folder_path, folder.files);
+      const double p = LoopSeconds(PIXDEX_PROGRAM, folder_path, folder.files);
+      if (t < 0 || p < 0) {
+        std::printf("a run failed in %s (files left there)\n",
+                    folder_path.c_str());
+        return false;
+      }
+      if (r < 0) continue;
+      true_seconds.push_back(t);
+      pixdex_seconds.push_back(p);
+      ratios.push_back(p / t);
+    }
+    const double ratio = Median(ratios);
+    std::string target_text = "-";
+    if (folder.target_ratio > 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%s%.1fx",
+                    ratio <= folder.target_ratio ? "<=" : "MISSED ",
+                    folder.target_ratio);
+      target_text = text;
+    }
+    const double true_median = Median(true_seconds);
+    const double pixdex_median = Median(pixdex_seconds);
+    std::printf("%-18s %10.3f %11.3f %6.2fx %12s %17.3f\n", folder.name,
+                true_median, pixdex_median, ratio, target_text.c_str(),
+                (pixdex_median - true_median) * 1000.0 / folder.files);
+
+    for (int n = 0; n < folder.files; ++n) {
+      const std::string tga_path = folder_path + "/" + NumberedPicture(n);
+      const std::string lmp_path =
+          tga_path.substr(0, tga_path.size() - 3) + "lmp";
+      if (!HoldsIndexedPicture(lmp_path, tga_path, search)) {
+        std::printf("  %s does not hold the indexes of %s!\n",
+                    lmp_path.c_str(), tga_path.c_str());
+        all_ok = false;
+      }
+      std::remove(lmp_path.c_str());
+      std::remove(tga_path.c_str());
+    }
+    rmdir(folder_path.c_str());
+  }
+  return all_ok;
+}
+
+bool BenchBigPictures(const std::string& directory, int runs) {
   const std::vector<Program> programs = {
       {"pixdex", PIXDEX_PROGRAM, BestSearchKernel()},
       {"pixdex, portable", PIXDEX_PORTABLE_PROGRAM, SearchKernel::kPortable},
@@ -206,7 +401,6 @@ int main(int argc, char** argv) {
 
   std::printf("Whole pixdex process, %d x %d pictures, built-in palette\n",
               kSide, kSide);
-  std::printf("Processor: %s\n", ProcessorName().c_str());
   std::printf(
       "Best wall-clock and processor (user + system) times of %d "
       "runs; the speed-up is that of the wall-clock time; peak memory "
@@ -221,9 +415,10 @@ int main(int argc, char** argv) {
   bool all_ok = true;
   for (const Picture& picture : kPictures) {
     const std::string picture_path = directory + "/" + picture.file;
-    if (!WritePicture(picture_path, picture)) {
+    if (!WritePicture(picture_path, picture, kSide,
+                      static_cast<std::uint64_t>(picture.first_entry) + 7)) {
       std::printf("cannot write %s\n", picture_path.c_str());
-      return 1;
+      return false;
     }
     const std::string output_path =
         picture_path.substr(0, picture_path.size() - 3) + "lmp";
@@ -238,7 +433,7 @@ int main(int argc, char** argv) {
           std::printf("%s failed on %s (files left in %s)\n",
                       programs[p].path.c_str(), picture.file,
                       directory.c_str());
-          return 1;
+          return false;
         }
         best[p].seconds = std::min(best[p].seconds, run.seconds);
         best[p].cpu_seconds = std::min(best[p].cpu_seconds, run.cpu_seconds);
@@ -277,6 +472,26 @@ int main(int argc, char** argv) {
       "\nPeak memory of this process, which a child's figure starts "
       "from since it is forked from it: %.1f MiB\n",
       OwnPeakMiB());
+  return all_ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 3;
+  const int loop_runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  char directory_template[] = "/tmp/pixdex-bench-XXXXXX";
+  const char* made = mkdtemp(directory_template);
+  if (made == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string directory = made;
+
+  std::printf("Processor: %s\n\n", ProcessorName().c_str());
+  bool all_ok = true;
+  if (runs > 0) all_ok = BenchBigPictures(directory, runs);
+  all_ok = BenchSmallPictureLoops(directory, loop_runs) && all_ok;
   rmdir(directory.c_str());
   return all_ok ? 0 : 1;
 }

@@ -12,6 +12,10 @@
 // instead of ending the process. What the transcript cannot write is lost;
 // the run and its exit status do not depend on it.
 //
+// On POSIX systems the transcript is buffered whole and written when the run
+// ends. On Windows it is written as it is printed, while the console shows
+// UTF-8 (the console's code page is put back when the run ends).
+//
 // On POSIX systems the arguments are passed on as received. On Windows they
 // are taken from the wide-character command line and passed on in UTF-8, so
 // that every name reaches the file system exactly as typed, whatever the
