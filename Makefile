@@ -156,6 +156,7 @@ test-cross: all
 	  $(CROSS_CMAKE_FLAGS)
 	cmake --build $(CROSS_BUILD_DIR) -j $(JOBS)
 	qemu-$(ARCH) $(CROSS_BUILD_DIR)/formats/formats_test --gtest_brief=1
+	qemu-$(ARCH) $(CROSS_BUILD_DIR)/files/files_test --gtest_brief=1
 	qemu-$(ARCH) $(CROSS_BUILD_DIR)/pixdex/pixdex_test --gtest_brief=1
 	SUITE_PROGRAM_DIR=$(CURDIR)/$(CROSS_BUILD_DIR) SUITE_PROGRAM_RUNNER=$$(command -v qemu-$(ARCH)) \
 	  $(BUILD_DIR)/tests/e2e_test --gtest_brief=1
