@@ -21,9 +21,11 @@ void PrintTruncated(const char* path) {
   std::printf("[ERROR] %s is truncated!\n", path);
 }
 
+void PrintOutOfMemory() { std::printf("Memory allocation failed. Exiting.\n"); }
+
 std::optional<ByteBuffer> AllocateOrReport(std::uint64_t size) {
   std::optional<ByteBuffer> buffer = ByteBuffer::Allocate(size);
-  if (!buffer) std::printf("Memory allocation failed. Exiting.\n");
+  if (!buffer) PrintOutOfMemory();
   return buffer;
 }
 
@@ -54,10 +56,12 @@ bool CheckTgaHoldsPixelBlock(const InputFile& file, const char* path,
   return false;
 }
 
+void PrintReadingTgaPixels() { std::printf("Reading TARGA buffer... \n"); }
+
 bool ReadTgaPixelBlockReporting(InputFile& file, const char* path,
                                 const TgaHeader& header,
                                 std::uint8_t* pixels) {
-  std::printf("Reading TARGA buffer... \n");
+  PrintReadingTgaPixels();
   const bool read = file.ReadAt(TgaPixelBlockOffset(header), pixels,
                                 TgaPixelBlockSize(header));
   file.Close();

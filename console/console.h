@@ -26,6 +26,9 @@ std::optional<InputFile> OpenInput(const char* path);
 // "[ERROR] <path> is truncated!"
 void PrintTruncated(const char* path);
 
+// "Memory allocation failed. Exiting."
+void PrintOutOfMemory();
+
 // "Memory allocation failed. Exiting." when `size` bytes cannot be had.
 std::optional<ByteBuffer> AllocateOrReport(std::uint64_t size);
 
@@ -38,6 +41,9 @@ bool ReadTgaHeaderChecked(InputFile& file, const char* path,
 // pixel block that the header describes.
 bool CheckTgaHoldsPixelBlock(const InputFile& file, const char* path,
                              const TgaHeader& header);
+
+// "Reading TARGA buffer..."
+void PrintReadingTgaPixels();
 
 // "Reading TARGA buffer...", then the pixel block into `pixels`
 // (TgaPixelBlockSize bytes) and the file closed.

@@ -7,12 +7,12 @@
 
 #include "console/active_palette.h"
 #include "console/console.h"
-#include "files/byte_buffer.h"
-#include "formats/lmp_picture.h"
+#include "files/output_file.h"
 #include "formats/palette_file.h"
 #include "formats/tga.h"
 #include "pixdex/indexer.h"
 #include "pixdex/nearest_colour.h"
+#include "pixdex/strips.h"
 
 namespace {
 
@@ -40,25 +40,27 @@ int RunPixdex(int argc, char** argv) {
   std::printf("Texture resolution: %d x %d\n", header.width, header.height);
   if (!CheckTgaHoldsPixelBlock(*input, input_path, header)) return 1;
 
-  std::optional<ByteBuffer> pixels = AllocateOrReport(TgaPixelBlockSize(header));
-  if (!pixels) return 1;
-  if (!ReadTgaPixelBlockReporting(*input, input_path, header, pixels->data())) {
+  // The pixel rows are read a strip at a time while the output is written.
+  std::optional<PictureStrips> strips = PictureStrips::Allocate(header);
+  if (!strips) {
+    PrintOutOfMemory();
     return 1;
   }
+  PrintReadingTgaPixels();
 
   const std::optional<ActivePalette> palette = LoadActivePalette();
   if (!palette) return 1;
-
-  std::optional<ByteBuffer> lmp =
-      AllocateOrReport(LmpFileSize(header.width, header.height));
-  if (!lmp) return 1;
-  EncodeLmpHeader(header.width, header.height, lmp->data());
-  IndexTgaPicture(header, pixels->data(), NearestIndexSearch(palette->entries),
-                  lmp->data() + kLmpHeaderSize);
+  const NearestIndexSearch search(palette->entries);
 
   const std::string output_path = LmpOutputPath(input_path);
   const char* palette_path = palette->loaded ? kPaletteFileName : nullptr;
-  if (!SaveOutput(output_path.c_str(), lmp->data(), lmp->size(),
+  const auto indexed_picture = [&](OutputSink& sink) {
+    bool read_failed = false;
+    const bool written = strips->WriteLmp(*input, search, sink, &read_failed);
+    if (read_failed) PrintTruncated(input_path);
+    return written;
+  };
+  if (!SaveOutput(output_path.c_str(), indexed_picture,
                   {input_path, palette_path})) {
     return 1;
   }

@@ -1,0 +1,118 @@
+#include "pixdex/strips.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "formats/lmp_picture.h"
+#include "pixdex/indexer.h"
+
+namespace {
+
+// Whole rows of at most `strip_pixels` pixels, at least one row, and no
+// more rows than the picture has.
+std::uint32_t RowsPerStrip(const TgaHeader& header,
+                           std::uint64_t strip_pixels) {
+  const std::uint64_t width = std::max<std::uint64_t>(header.width, 1);
+  const std::uint64_t rows = std::max<std::uint64_t>(strip_pixels / width, 1);
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(rows, header.height));
+}
+
+// The rows from `first` to `end - 1`, counted from the top, as a picture of
+// their own: its rows are stored in the same order and direction.
+TgaHeader StripHeader(const TgaHeader& header, std::uint32_t first,
+                      std::uint32_t end) {
+  TgaHeader strip = header;
+  strip.height = static_cast<std::uint16_t>(end - first);
+  return strip;
+}
+
+}  // namespace
+
+std::optional<PictureStrips> PictureStrips::Allocate(
+    const TgaHeader& header, std::uint64_t strip_pixels) {
+  const std::uint32_t rows = RowsPerStrip(header, strip_pixels);
+  const std::uint64_t pixels = std::uint64_t{header.width} * rows;
+  const auto allocate = [pixels]() -> std::optional<Buffers> {
+    std::optional<ByteBuffer> stored =
+        ByteBuffer::Allocate(kTgaBytesPerPixel * pixels);
+    std::optional<ByteBuffer> indexes = ByteBuffer::Allocate(pixels);
+    if (!stored || !indexes) return std::nullopt;
+    return Buffers{std::move(*stored), std::move(*indexes)};
+  };
+  std::optional<Buffers> first = allocate();
+  if (!first) return std::nullopt;
+  std::optional<Buffers> second;
+  if (rows < header.height) {
+    second = allocate();
+    if (!second) return std::nullopt;
+  }
+  return PictureStrips(header, rows, std::move(*first), std::move(second));
+}
+
+bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
+                             OutputSink& sink, bool* read_failed) {
+  *read_failed = false;
+  std::uint8_t lmp_header[kLmpHeaderSize];
+  EncodeLmpHeader(header_.width, header_.height, lmp_header);
+  if (!sink.Write(lmp_header, sizeof lmp_header)) return false;
+  if (std::uint64_t{header_.width} * header_.height == 0) return true;
+
+  const std::uint32_t height = header_.height;
+  const std::uint64_t row_size =
+      kTgaBytesPerPixel * std::uint64_t{header_.width};
+  const auto end_of = [&](std::uint32_t first) {
+    return std::min<std::uint32_t>(first + rows_per_strip_, height);
+  };
+  // A strip's stored rows follow each other in the file, from its top row
+  // down or from its bottom row up.
+  const auto read = [&](std::uint32_t first, Buffers& buffers) {
+    const std::uint32_t end = end_of(first);
+    const std::uint64_t offset =
+        TgaPixelBlockOffset(header_) + std::min(TgaRowOffset(header_, first),
+                                                TgaRowOffset(header_, end - 1));
+    return input.ReadAt(offset, buffers.pixels.data(),
+                        row_size * (end - first));
+  };
+  const auto index = [&](std::uint32_t first, Buffers& buffers) {
+    IndexTgaPicture(StripHeader(header_, first, end_of(first)),
+                    buffers.pixels.data(), search, buffers.indexes.data());
+  };
+
+  Buffers* current = &first_;
+  Buffers* next = second_ ? &*second_ : nullptr;
+  if (!read(0, *current)) {
+    *read_failed = true;
+    return false;
+  }
+  for (std::uint32_t first = 0; first < height; first = end_of(first)) {
+    const std::uint32_t following = end_of(first);
+    bool next_read = true;
+    if (following < height) {
+      // This strip is indexed on a thread of its own while the next one is
+      // read; without a thread to be had, one after the other.
+      std::thread indexing;
+      try {
+        indexing = std::thread(index, first, std::ref(*current));
+      } catch (const std::system_error&) {
+        index(first, *current);
+      }
+      next_read = read(following, *next);
+      if (indexing.joinable()) indexing.join();
+    } else {
+      index(first, *current);
+    }
+    if (!sink.Write(current->indexes.data(),
+                    std::uint64_t{header_.width} * (following - first))) {
+      return false;
+    }
+    if (!next_read) {
+      *read_failed = true;
+      return false;
+    }
+    std::swap(current, next);
+  }
+  return true;
+}
