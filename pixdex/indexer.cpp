@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processors.h"
+
 namespace {
 
 // Each thread gets at least this many pixels: starting a thread and
@@ -56,7 +58,7 @@ unsigned IndexingThreads(std::uint64_t pixels, std::uint32_t rows,
       std::min<std::uint64_t>(pixels / kPixelsPerThread, rows);
   if (paying <= 1) return 1;
   // Asked only now: finding out costs a system call.
-  if (threads == 0) threads = std::thread::hardware_concurrency();
+  if (threads == 0) threads = UsableProcessorCount();
   return static_cast<unsigned>(std::max<std::uint64_t>(
       1, std::min<std::uint64_t>({threads, paying, kThreadLimit})));
 }

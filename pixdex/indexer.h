@@ -12,8 +12,8 @@
 // the order in which the rows and pixels are stored. Rows stored right to
 // left are reordered in `pixels` on the way.
 //
-// The rows are shared out in bands among up to `threads` threads (0: as
-// many as the processor runs at once), each band's indexes written by its
+// The rows are shared out in bands among up to `threads` threads (0: one
+// for each processor this process may run on), each band's indexes written by its
 // own thread; the bytes are the same whatever the number. Pictures too
 // small for a thread to pay use fewer threads, down to the calling thread
 // alone.
@@ -22,8 +22,8 @@ void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
                      unsigned threads = 0);
 
 // The number of threads IndexTgaPicture uses for a picture of `pixels`
-// pixels in `rows` rows when allowed `threads` (0: as many as the processor
-// runs at once).
+// pixels in `rows` rows when allowed `threads` (0: one for each processor
+// this process may run on).
 unsigned IndexingThreads(std::uint64_t pixels, std::uint32_t rows,
                          unsigned threads);
 

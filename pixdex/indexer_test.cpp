@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processors.h"
 #include "tests/file_bytes.h"
 
 namespace {
@@ -150,7 +151,7 @@ TEST(IndexTgaPictureTest, GivesTheSameBytesOnAnyNumberOfThreads) {
   const std::uint16_t width = 1000;
   const std::uint16_t height = 1051;
   ASSERT_EQ(IndexingThreads(std::uint64_t{width} * height, height, 0) >= 4,
-            std::thread::hardware_concurrency() >= 4);
+            UsableProcessorCount() >= 4);
   std::vector<std::uint8_t> stored(3u * width * height);
   std::vector<std::uint8_t> plain(std::size_t{width} * height);
   for (std::size_t i = 0; i < plain.size(); ++i) {
