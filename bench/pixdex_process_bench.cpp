@@ -1,11 +1,15 @@
 // The whole pixdex process, timed.
 //
-// Big pictures: pixdex as built, pixdex limited to the portable kernel, and
-// pixdex built with the plain scan only at -O2, each run on three 4096 x 4096
-// pictures against the built-in palette. Reports the best wall-clock time of
-// `runs` runs, the speed-up over the plain scan, and the peak resident memory
-// of each run against 4 bytes a pixel plus 8 MiB. All programs must write the
-// same bytes.
+// Big pictures: three 4096 x 4096 pictures indexed to the built-in palette
+// by pixdex on all processors and on one, by pixdex limited to the portable
+// kernel, by pixdex built with the plain scan only at -O2 on one thread (the
+// exact reference), by Pillow's quantize (approximate: its pixels that miss
+// their nearest colour are counted), and by the floor of the job (read the
+// picture, write and sync an LMP picture of its size, no search). Reports
+// the best wall-clock and processor times of `runs` runs, the speed-up over
+// the plain scan and the peak resident memory; every pixdex must write the
+// reference's bytes. Then pixdex's peak memory on noise of 1024, 4096 and
+// 16384 pixels a side, against one bound for every size.
 //
 // Small pictures: folders of 1000 noise pictures of 64 x 64 and 200 of
 // 256 x 256, converted as a shell loop converts them: one pixdex process a
@@ -45,26 +49,18 @@ namespace {
 
 constexpr std::uint16_t kSide = 4096;
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kMemoryLimitMiB = 4.0 * kSide * kSide / kMiB + 8.0;
 
 struct Picture {
   const char* name;
   const char* file;
   int first_entry;  // -1: random bytes
   int last_entry;
-  double target_speedup_avx2;
 };
 
 const Picture kPictures[] = {
-    {"noise", "noise.tga", -1, -1, 6.0},
-    {"entries 200-254", "high.tga", 200, 254, 4.0},
-    {"entries 0-31", "low.tga", 0, 31, 1.0},
-};
-
-struct Program {
-  std::string label;
-  std::string path;
-  SearchKernel search;
+    {"noise", "noise.tga", -1, -1},
+    {"entries 200-254", "high.tga", 200, 254},
+    {"entries 0-31", "low.tga", 0, 31},
 };
 
 struct Run {
@@ -130,10 +126,15 @@ bool WritePicture(const std::string& path, const Picture& picture,
   return std::fclose(file) == 0 && ok;
 }
 
-// Runs `program picture_file` in `directory` with its output thrown away.
-Run RunOnce(const std::string& program, const std::string& directory,
-            const char* picture_file) {
+// Runs `arguments` (the program first) in `directory` with its output
+// thrown away, on one processor when `one_processor` is set.
+Run RunOnce(const std::vector<std::string>& arguments,
+            const std::string& directory, bool one_processor = false) {
   Run run;
+  std::vector<char*> argv;
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) return run;
@@ -141,8 +142,20 @@ Run RunOnce(const std::string& program, const std::string& directory,
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, STDOUT_FILENO);
     if (chdir(directory.c_str()) != 0) _exit(127);
-    execl(program.c_str(), program.c_str(), picture_file,
-          static_cast<char*>(nullptr));
+    if (one_processor) {
+      cpu_set_t allowed;
+      CPU_ZERO(&allowed);
+      if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(127);
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(127);
+        break;
+      }
+    }
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -155,6 +168,12 @@ Run RunOnce(const std::string& program, const std::string& directory,
   run.peak_mib = static_cast<double>(usage.ru_maxrss) * 1024.0 / kMiB;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
+}
+
+// Runs `program picture_file` in `directory` with its output thrown away.
+Run RunOnce(const std::string& program, const std::string& directory,
+            const char* picture_file) {
+  return RunOnce({program, picture_file}, directory);
 }
 
 bool SameFiles(const std::string& a, const std::string& b) {
@@ -192,12 +211,6 @@ std::string ProcessorName() {
   }
   std::fclose(cpuinfo);
   return name;
-}
-
-double OwnPeakMiB() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) * 1024.0 / kMiB;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
@@ -390,27 +403,125 @@ bool BenchSmallPictureLoops(const std::string& directory, int loop_runs) {
   return all_ok;
 }
 
-bool BenchBigPictures(const std::string& directory, int runs) {
-  const std::vector<Program> programs = {
-      {"pixdex", PIXDEX_PROGRAM, BestSearchKernel()},
-      {"pixdex, portable", PIXDEX_PORTABLE_PROGRAM, SearchKernel::kPortable},
-      {"plain scan, -O2", PIXDEX_PLAIN_PROGRAM, SearchKernel::kPlain},
-  };
-  // The runs of the last program are the ones the others are measured by.
-  const std::size_t reference = programs.size() - 1;
+// The Python that has Pillow, or "" when none has.
+std::string PythonWithPillow(const std::string& directory) {
+  for (const char* python : {"/usr/bin/python3", "/usr/local/bin/python3"}) {
+    if (access(python, X_OK) != 0) continue;
+    if (RunOnce({python, "-c", "import PIL"}, directory).ok) return python;
+  }
+  return "";
+}
 
-  std::printf("Whole pixdex process, %d x %d pictures, built-in palette\n",
-              kSide, kSide);
+int Distance(const Rgb& a, const std::uint8_t* bgr) {
+  return std::abs(a.red - bgr[2]) + std::abs(a.green - bgr[1]) +
+         std::abs(a.blue - bgr[0]);
+}
+
+// How many pixels of the picture `tga_path` Pillow's indexes in `raw_path`
+// give a colour farther than the nearest one, which the exact LMP picture
+// `lmp_path` holds; -1 when the files cannot be compared.
+long long NotNearest(const std::string& tga_path, const std::string& lmp_path,
+                     const std::string& raw_path) {
+  std::vector<std::uint8_t> tga;
+  std::vector<std::uint8_t> lmp;
+  std::vector<std::uint8_t> raw;
+  if (!ReadWholeFile(tga_path, &tga) || !ReadWholeFile(lmp_path, &lmp) ||
+      !ReadWholeFile(raw_path, &raw) || tga.size() < kTgaHeaderSize) {
+    return -1;
+  }
+  TgaHeaderBytes header_bytes;
+  std::memcpy(header_bytes.data(), tga.data(), header_bytes.size());
+  const TgaHeader header = DecodeTgaHeader(header_bytes);
+  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+  if (lmp.size() != kLmpHeaderSize + pixels || raw.size() != pixels ||
+      !TgaFileHoldsPixelBlock(header, tga.size())) {
+    return -1;
+  }
+  Palette palette = BuiltinPalette();
+  palette[255] = palette[0];  // as the script gives it to Pillow
+  long long farther = 0;
+  for (std::uint32_t y = 0; y < header.height; ++y) {
+    const std::uint8_t* row =
+        tga.data() + TgaPixelBlockOffset(header) + TgaRowOffset(header, y);
+    for (std::uint32_t c = 0; c < header.width; ++c) {
+      const std::uint64_t at = std::uint64_t{header.width} * y + c;
+      const std::uint8_t* bgr = row + kTgaBytesPerPixel * c;
+      if (Distance(palette[raw[at]], bgr) >
+          Distance(palette[lmp[kLmpHeaderSize + at]], bgr)) {
+        ++farther;
+      }
+    }
+  }
+  return farther;
+}
+
+// One way of doing the job, timed as a whole process.
+struct Contender {
+  std::string label;
+  std::vector<std::string> arguments;  // "@" stands for the picture file
+  bool one_processor;
+  // What it writes, relative to the directory ("" for the picture's LMP),
+  // and whether that must be the exact picture, byte for byte.
+  std::string output;
+  bool exact;
+};
+
+Run BestOf(int runs, const Contender& contender, const std::string& directory,
+           const char* picture_file) {
+  std::vector<std::string> arguments = contender.arguments;
+  for (std::string& argument : arguments) {
+    if (argument == "@") argument = picture_file;
+  }
+  Run best;
+  best.ok = true;
+  best.seconds = 1e30;
+  best.cpu_seconds = 1e30;
+  for (int r = 0; r < runs && best.ok; ++r) {
+    const Run run = RunOnce(arguments, directory, contender.one_processor);
+    best.ok = run.ok;
+    best.seconds = std::min(best.seconds, run.seconds);
+    best.cpu_seconds = std::min(best.cpu_seconds, run.cpu_seconds);
+    best.peak_mib = std::max(best.peak_mib, run.peak_mib);
+  }
+  return best;
+}
+
+bool BenchBigPictures(const std::string& directory, int runs) {
+  const std::string python = PythonWithPillow(directory);
+  // The first is the exact reference that the others are measured by.
+  std::vector<Contender> contenders = {
+      {"plain scan, -O2, 1 thread", {PIXDEX_PLAIN_PROGRAM, "@"}, false, "",
+       true},
+      {"pixdex, all processors", {PIXDEX_PROGRAM, "@"}, false, "", true},
+      {"pixdex, one processor", {PIXDEX_PROGRAM, "@"}, true, "", true},
+      {"pixdex portable, all", {PIXDEX_PORTABLE_PROGRAM, "@"}, false, "", true},
+      {"pixdex portable, one", {PIXDEX_PORTABLE_PROGRAM, "@"}, true, "", true},
+      {"floor: read, write, sync", {PIXDEX_FLOOR_PROGRAM, "@"}, false, "",
+       false},
+  };
+  if (!python.empty()) {
+    contenders.push_back({"Pillow quantize",
+                          {python, PIXDEX_PILLOW_SCRIPT, "@",
+                           PIXDEX_BUILTIN_PALETTE_FILE, "pillow.raw"},
+                          false,
+                          "pillow.raw",
+                          false});
+  }
+
+  std::printf("Whole process, %d x %d pictures, built-in palette\n", kSide,
+              kSide);
   std::printf(
-      "Best wall-clock and processor (user + system) times of %d "
-      "runs; the speed-up is that of the wall-clock time; peak memory "
-      "is the largest resident set of those runs\n",
+      "Best wall-clock and processor (user + system) times of %d runs; the "
+      "speed-up is that of the wall-clock time over the plain scan; peak "
+      "memory is the largest resident set of those runs. Pillow runs on one "
+      "processor, as Python does; it is approximate, and the last column "
+      "counts its pixels that are not given their nearest colour.\n",
       runs);
-  std::printf("Memory limit: 4 bytes a pixel + 8 MiB = %.1f MiB\n\n",
-              kMemoryLimitMiB);
-  std::printf("%-16s %-22s %-9s %9s %8s %9s %8s %11s %7s\n", "picture",
-              "program", "search", "wall (s)", "cpu (s)", "speed-up", "target",
-              "peak (MiB)", "memory");
+  if (python.empty()) {
+    std::printf("Pillow not found (python3-pil): left out\n");
+  }
+  std::printf("\n%-16s %-27s %9s %8s %9s %11s  %s\n", "picture", "way",
+              "wall (s)", "cpu (s)", "speed-up", "peak (MiB)", "output");
 
   bool all_ok = true;
   for (const Picture& picture : kPictures) {
@@ -420,58 +531,85 @@ bool BenchBigPictures(const std::string& directory, int runs) {
       std::printf("cannot write %s\n", picture_path.c_str());
       return false;
     }
-    const std::string output_path =
+    const std::string lmp_path =
         picture_path.substr(0, picture_path.size() - 3) + "lmp";
-    std::vector<Run> best(programs.size());
-    std::vector<std::string> outputs;
-    for (std::size_t p = 0; p < programs.size(); ++p) {
-      best[p].seconds = 1e30;
-      best[p].cpu_seconds = 1e30;
-      for (int r = 0; r < runs; ++r) {
-        const Run run = RunOnce(programs[p].path, directory, picture.file);
-        if (!run.ok) {
-          std::printf("%s failed on %s (files left in %s)\n",
-                      programs[p].path.c_str(), picture.file,
-                      directory.c_str());
-          return false;
-        }
-        best[p].seconds = std::min(best[p].seconds, run.seconds);
-        best[p].cpu_seconds = std::min(best[p].cpu_seconds, run.cpu_seconds);
-        best[p].peak_mib = std::max(best[p].peak_mib, run.peak_mib);
+    const std::string reference_path = lmp_path + ".exact";
+    std::vector<Run> best;
+    for (std::size_t k = 0; k < contenders.size(); ++k) {
+      const Contender& contender = contenders[k];
+      best.push_back(BestOf(runs, contender, directory, picture.file));
+      if (!best.back().ok) {
+        std::printf("%s failed on %s (files left in %s)\n",
+                    contender.label.c_str(), picture.file, directory.c_str());
+        return false;
       }
-      const std::string kept = output_path + "." + std::to_string(p);
-      std::rename(output_path.c_str(), kept.c_str());
-      outputs.push_back(kept);
+      std::string check = "-";
+      if (k == 0) {
+        std::rename(lmp_path.c_str(), reference_path.c_str());
+        check = "the reference";
+      } else if (contender.exact) {
+        const bool same = SameFiles(lmp_path, reference_path);
+        check = same ? "same bytes" : "DIFFERS";
+        all_ok = all_ok && same;
+      } else if (!contender.output.empty()) {
+        const std::string output_path = directory + "/" + contender.output;
+        const long long farther =
+            NotNearest(picture_path, reference_path, output_path);
+        check = farther < 0 ? "cannot compare"
+                            : std::to_string(farther) + " of " +
+                                  std::to_string(kSide * kSide) +
+                                  " not nearest";
+        std::remove(output_path.c_str());
+      }
+      std::printf("%-16s %-27s %9.3f %8.3f %8.1fx %11.1f  %s\n", picture.name,
+                  contender.label.c_str(), best.back().seconds,
+                  best.back().cpu_seconds, best[0].seconds / best.back().seconds,
+                  best.back().peak_mib, check.c_str());
     }
-    for (std::size_t p = 0; p < programs.size(); ++p) {
-      const double speedup = best[reference].seconds / best[p].seconds;
-      const bool fits = best[p].peak_mib <= kMemoryLimitMiB;
-      double target = 0;
-      if (programs[p].search == SearchKernel::kAvx2) {
-        target = picture.target_speedup_avx2;
-      }
-      std::string target_text = "-";
-      if (target > 0) {
-        target_text = (speedup >= target ? ">=" : "MISSED ") +
-                      std::to_string(static_cast<int>(target)) + "x";
-      }
-      std::printf("%-16s %-22s %-9s %9.3f %8.3f %8.1fx %8s %11.1f %7s\n",
-                  picture.name, programs[p].label.c_str(),
-                  SearchKernelName(programs[p].search), best[p].seconds,
-                  best[p].cpu_seconds, speedup, target_text.c_str(),
-                  best[p].peak_mib, fits ? "fits" : "OVER");
-      if (!SameFiles(outputs[p], outputs[reference])) {
-        std::printf("  output differs from the plain scan's!\n");
-        all_ok = false;
+    // The targets, on noise: pixdex on one processor at most half Pillow's
+    // time, and on all processors at most 1.5 times the floor.
+    if (picture.first_entry < 0) {
+      std::printf("%-16s pixdex, all processors / floor: %.2f (target 1.5)\n",
+                  "", best[1].seconds / best[5].seconds);
+      if (!python.empty()) {
+        std::printf("%-16s pixdex, one processor / Pillow: %.2f (target 0.5)\n",
+                    "", best[2].seconds / best[6].seconds);
       }
     }
-    for (const std::string& output : outputs) std::remove(output.c_str());
+    std::remove(reference_path.c_str());
+    std::remove(lmp_path.c_str());
     std::remove(picture_path.c_str());
   }
-  std::printf(
-      "\nPeak memory of this process, which a child's figure starts "
-      "from since it is forked from it: %.1f MiB\n",
-      OwnPeakMiB());
+  return all_ok;
+}
+
+// Peak memory of pixdex on noise pictures of growing sides: the pixels are
+// read a strip at a time, so it stays under one bound whatever the size.
+bool BenchPeakMemory(const std::string& directory) {
+  constexpr double kBoundMiB = 64.0;
+  std::printf("\nPeak memory of pixdex on noise, bound %.0f MiB\n", kBoundMiB);
+  std::printf("%-14s %9s %11s\n", "picture", "wall (s)", "peak (MiB)");
+  bool all_ok = true;
+  const Picture noise = kPictures[0];
+  for (const std::uint16_t side : {1024, 4096, 16384}) {
+    const std::string picture_path = directory + "/" + noise.file;
+    if (!WritePicture(picture_path, noise, side, side)) {
+      std::printf("cannot write %s\n", picture_path.c_str());
+      return false;
+    }
+    const Run run = RunOnce(PIXDEX_PROGRAM, directory, noise.file);
+    const std::string size =
+        std::to_string(side) + " x " + std::to_string(side);
+    std::printf("%-14s %9.3f %11.1f  %s\n", size.c_str(), run.seconds,
+                run.peak_mib,
+                !run.ok                     ? "FAILED"
+                : run.peak_mib <= kBoundMiB ? "within"
+                                            : "OVER");
+    all_ok = all_ok && run.ok && run.peak_mib <= kBoundMiB;
+    std::remove(picture_path.c_str());
+    std::remove((picture_path.substr(0, picture_path.size() - 3) + "lmp")
+                    .c_str());
+  }
   return all_ok;
 }
 
@@ -490,7 +628,10 @@ int main(int argc, char** argv) {
 
   std::printf("Processor: %s\n\n", ProcessorName().c_str());
   bool all_ok = true;
-  if (runs > 0) all_ok = BenchBigPictures(directory, runs);
+  if (runs > 0) {
+    all_ok = BenchBigPictures(directory, runs);
+    all_ok = BenchPeakMemory(directory) && all_ok;
+  }
   all_ok = BenchSmallPictureLoops(directory, loop_runs) && all_ok;
   rmdir(directory.c_str());
   return all_ok ? 0 : 1;
