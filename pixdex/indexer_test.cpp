@@ -177,12 +177,7 @@ TEST(IndexTgaPictureTest, GivesTheSameBytesOnAnyNumberOfThreads) {
         expected.push_back(plain[std::size_t{width} * row + column]);
       }
     }
-    TgaHeader header;
-    header.image_type = 2;
-    header.width = width;
-    header.height = height;
-    header.pixel_depth = 24;
-    header.image_descriptor = descriptor;
+    const TgaHeader header = PictureHeader(width, height, descriptor);
     const NearestIndexSearch search(palette);
     for (const unsigned threads : {1u, 2u, 3u, 4u, 0u}) {
       SCOPED_TRACE(testing::Message() << "descriptor " << int{descriptor}
