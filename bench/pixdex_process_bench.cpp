@@ -41,7 +41,7 @@
 
 #include "formats/lmp_picture.h"
 #include "formats/tga.h"
-#include "pixdex/builtin_palette.h"
+#include "palettes/builtin_palette.h"
 #include "pixdex/indexer.h"
 #include "pixdex/nearest_colour.h"
 

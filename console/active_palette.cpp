@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "files/input_file.h"
 #include "formats/palette_file.h"
-#include "pixdex/builtin_palette.h"
+#include "palettes/builtin_palette.h"
 
 std::optional<ActivePalette> LoadActivePalette() {
   std::printf("Looking for %s...  ", kPaletteFileName);

@@ -32,7 +32,7 @@
 
 #include "formats/palette.h"
 #include "fuzz/require.h"
-#include "pixdex/builtin_palette.h"
+#include "palettes/builtin_palette.h"
 #include "pixdex/nearest_colour.h"
 #include "pixdex/pixdex.h"
 #include "pixdraw/pixdraw.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pixdex/builtin_palette.h"
+#include "palettes/builtin_palette.h"
 #include "pixdex/nearest_colour.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/tga.h"
-#include "pixdex/builtin_palette.h"
+#include "palettes/builtin_palette.h"
 #include "pixdex/indexer.h"
 #include "pixdex/nearest_colour.h"
 

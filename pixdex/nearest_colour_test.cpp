@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pixdex/builtin_palette.h"
+#include "palettes/builtin_palette.h"
 
 namespace {
 

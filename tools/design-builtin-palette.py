@@ -2,7 +2,7 @@
 """Designs the free entries of pixdex's built-in palette by measurement.
 
 The palette that pixdex matches against when there is no palette.lmp keeps
-a few fixed entries and a fixed layout (see pixdex/builtin_palette.cpp);
+a few fixed entries and a fixed layout (see palettes/builtin_palette.cpp);
 every other entry is chosen here to make pictures drawn back through the
 palette look like their originals, measured on a corpus of photographs and
 textures at most 256 x 256 pixels:
@@ -25,7 +25,7 @@ sum of absolute channel differences among entries 0 to 254, the lowest index
 among equals, entry 255 never examined.
 
     tools/design-builtin-palette.py design     rewrites the table in
-                                               pixdex/builtin_palette.cpp
+                                               palettes/builtin_palette.cpp
     tools/design-builtin-palette.py measure [--old FILE.cpp]
                                                PSNR figures on the corpus
     tools/design-builtin-palette.py nearest R,G,B ...
@@ -58,7 +58,7 @@ import numpy as np
 from PIL import Image
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SOURCE = os.path.join(ROOT, "pixdex", "builtin_palette.cpp")
+SOURCE = os.path.join(ROOT, "palettes", "builtin_palette.cpp")
 TABLE_START = "kBuiltinPaletteTable = {"
 MAX_SIDE = 256
 

@@ -9,7 +9,7 @@ as output.tga in a scratch directory, and this script only scales that
                             [--block PIXELS] OUTPUT.png
 
 Without --palette the palette built into pixdex is drawn: its 256 colours
-are taken from the table in pixdex/builtin_palette.cpp and written as a
+are taken from the table in palettes/builtin_palette.cpp and written as a
 768-byte palette file first. The README's picture is made with
 
     tools/draw-chart-png.py --swatchdraw build/swatchdraw/swatchdraw \\
@@ -28,7 +28,7 @@ import tempfile
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILTIN_SOURCE = os.path.join(ROOT, "pixdex", "builtin_palette.cpp")
+BUILTIN_SOURCE = os.path.join(ROOT, "palettes", "builtin_palette.cpp")
 SIDE = 16  # the chart is 16 x 16 entries
 
 

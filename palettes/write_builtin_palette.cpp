@@ -7,7 +7,7 @@
 
 #include "files/output_file.h"
 #include "formats/palette_file.h"
-#include "pixdex/builtin_palette.h"
+#include "palettes/builtin_palette.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

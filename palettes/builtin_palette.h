@@ -1,6 +1,6 @@
 // The palette that pixdex matches against when there is no "palette.lmp".
-#ifndef PIXDEX_BUILTIN_PALETTE_H_
-#define PIXDEX_BUILTIN_PALETTE_H_
+#ifndef PALETTES_BUILTIN_PALETTE_H_
+#define PALETTES_BUILTIN_PALETTE_H_
 
 #include <array>
 #include <cstdint>
@@ -14,4 +14,4 @@ extern const std::array<std::uint32_t, kPaletteEntries> kBuiltinPaletteTable;
 // The same 256 colours, unpacked.
 Palette BuiltinPalette();
 
-#endif  // PIXDEX_BUILTIN_PALETTE_H_
+#endif  // PALETTES_BUILTIN_PALETTE_H_

@@ -1,4 +1,4 @@
-#include "pixdex/builtin_palette.h"
+#include "palettes/builtin_palette.h"
 
 // Sixteen rows of sixteen 0xRRGGBB colours, one palette row a line.
 // Row 0 is a grey ramp; rows 1-7 and 14 are ramps of one hue from dark to

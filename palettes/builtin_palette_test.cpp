@@ -1,4 +1,4 @@
-#include "pixdex/builtin_palette.h"
+#include "palettes/builtin_palette.h"
 
 #include <gtest/gtest.h>
 
