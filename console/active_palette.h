@@ -7,10 +7,15 @@
 #include <optional>
 
 #include "formats/palette.h"
+#include "formats/palette_file.h"
 
 struct ActivePalette {
   Palette entries;
   bool loaded;  // true when the entries come from "palette.lmp"
+
+  // The palette file that was read, which an output may not replace; null
+  // for the built-in palette.
+  const char* path() const { return loaded ? kPaletteFileName : nullptr; }
 };
 
 // "Looking for palette.lmp...  ", then "[FOUND]" and the file read, or

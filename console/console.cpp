@@ -29,12 +29,49 @@ std::optional<ByteBuffer> AllocateOrReport(std::uint64_t size) {
   return buffer;
 }
 
+namespace {
+
+// Reads `count` bytes at `offset`: "[ERROR] <path> is truncated!" when the
+// file ends sooner or the read fails.
+bool ReadOrReportTruncated(InputFile& file, const char* path,
+                           std::uint64_t offset, void* destination,
+                           std::uint64_t count) {
+  if (file.ReadAt(offset, destination, count)) return true;
+  PrintTruncated(path);
+  return false;
+}
+
+// The same for the last read of a file, which is then closed.
+bool ReadLastOrReportTruncated(InputFile& file, const char* path,
+                               std::uint64_t offset, void* destination,
+                               std::uint64_t count) {
+  const bool read =
+      ReadOrReportTruncated(file, path, offset, destination, count);
+  file.Close();
+  return read;
+}
+
+// "[ERROR] <path> is truncated!" unless the file `holds` what its header
+// says.
+bool HoldsOrReportTruncated(bool holds, const char* path) {
+  if (!holds) PrintTruncated(path);
+  return holds;
+}
+
+}  // namespace
+
+bool CheckInputArgument(int argc, const char* kind, const char* usage) {
+  if (argc > 1) return true;
+  std::printf("[ERROR] No .%s file specified.\n\n", kind);
+  std::printf("%s", usage);
+  return false;
+}
+
 bool ReadTgaHeaderChecked(InputFile& file, const char* path,
                           TgaHeader* header) {
   std::printf("\nValidating TARGA Header... \n");
   TgaHeaderBytes bytes{};
-  if (!file.ReadAt(0, bytes.data(), bytes.size())) {
-    PrintTruncated(path);
+  if (!ReadOrReportTruncated(file, path, 0, bytes.data(), bytes.size())) {
     return false;
   }
   *header = DecodeTgaHeader(bytes);
@@ -51,9 +88,8 @@ bool ReadTgaHeaderChecked(InputFile& file, const char* path,
 
 bool CheckTgaHoldsPixelBlock(const InputFile& file, const char* path,
                              const TgaHeader& header) {
-  if (TgaFileHoldsPixelBlock(header, file.size())) return true;
-  PrintTruncated(path);
-  return false;
+  return HoldsOrReportTruncated(TgaFileHoldsPixelBlock(header, file.size()),
+                                path);
 }
 
 void PrintReadingTgaPixels() { std::printf("Reading TARGA buffer... \n"); }
@@ -62,20 +98,14 @@ bool ReadTgaPixelBlockReporting(InputFile& file, const char* path,
                                 const TgaHeader& header,
                                 std::uint8_t* pixels) {
   PrintReadingTgaPixels();
-  const bool read = file.ReadAt(TgaPixelBlockOffset(header), pixels,
-                                TgaPixelBlockSize(header));
-  file.Close();
-  if (!read) PrintTruncated(path);
-  return read;
+  return ReadLastOrReportTruncated(file, path, TgaPixelBlockOffset(header),
+                                   pixels, TgaPixelBlockSize(header));
 }
 
 bool ReadPaletteFileReporting(InputFile& file, const char* path,
                               Palette* palette) {
   PaletteFileBytes bytes{};
-  const bool read = file.ReadAt(0, bytes.data(), bytes.size());
-  file.Close();
-  if (!read) {
-    PrintTruncated(path);
+  if (!ReadLastOrReportTruncated(file, path, 0, bytes.data(), bytes.size())) {
     return false;
   }
   *palette = DecodePaletteFile(bytes);
@@ -86,28 +116,33 @@ bool ReadLmpHeaderReporting(InputFile& file, const char* path,
                             LmpHeader* header) {
   std::printf("\nReading LMP header... \n");
   LmpHeaderBytes bytes{};
-  if (!file.ReadAt(0, bytes.data(), bytes.size())) {
-    PrintTruncated(path);
+  if (!ReadOrReportTruncated(file, path, 0, bytes.data(), bytes.size())) {
     return false;
   }
   *header = DecodeLmpHeader(bytes);
   return true;
 }
 
+bool CheckLmpFitsTga(const char* path, const LmpHeader& header) {
+  if (header.width <= kTgaLargestSide && header.height <= kTgaLargestSide) {
+    return true;
+  }
+  std::printf("[ERROR] %s is too large for a TGA (at most %lu x %lu)!\n", path,
+              static_cast<unsigned long>(kTgaLargestSide),
+              static_cast<unsigned long>(kTgaLargestSide));
+  return false;
+}
+
 bool CheckLmpHoldsPixels(const InputFile& file, const char* path,
                          const LmpHeader& header) {
-  if (LmpFileHoldsPixels(header, file.size())) return true;
-  PrintTruncated(path);
-  return false;
+  return HoldsOrReportTruncated(LmpFileHoldsPixels(header, file.size()), path);
 }
 
 bool ReadLmpPixelsReporting(InputFile& file, const char* path,
                             const LmpHeader& header, std::uint8_t* indexes) {
   std::printf("Reading LMP buffer... \n");
-  const bool read = file.ReadAt(kLmpHeaderSize, indexes, LmpPixelCount(header));
-  file.Close();
-  if (!read) PrintTruncated(path);
-  return read;
+  return ReadLastOrReportTruncated(file, path, kLmpHeaderSize, indexes,
+                                   LmpPixelCount(header));
 }
 
 bool SaveOutput(const char* output_path, const std::uint8_t* bytes,

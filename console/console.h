@@ -19,6 +19,10 @@
 // "PIXDEX V1.0 by Orlowyn", then a line of 28 "=" and a blank line.
 void PrintBanner(const char* program, const char* version);
 
+// Without a file name on the command line: "[ERROR] No .<kind> file
+// specified." and a blank line, then `usage` exactly as given.
+bool CheckInputArgument(int argc, const char* kind, const char* usage);
+
 // "Opening <path>... ", then "[FAIL]" and "[ERROR] Cannot find <path>!" when
 // the file cannot be opened as a regular file.
 std::optional<InputFile> OpenInput(const char* path);
@@ -59,6 +63,10 @@ bool ReadPaletteFileReporting(InputFile& file, const char* path,
 // "[ERROR] <path> is truncated!" when the file is shorter.
 bool ReadLmpHeaderReporting(InputFile& file, const char* path,
                             LmpHeader* header);
+
+// "[ERROR] <path> is too large for a TGA (at most 65535 x 65535)!" when the
+// picture is wider or higher than a TGA can be.
+bool CheckLmpFitsTga(const char* path, const LmpHeader& header);
 
 // "[ERROR] <path> is truncated!" when the file ends before the last index
 // that the header describes.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <system_error>
+#include <memory>
+#include <new>
 #include <thread>
-#include <vector>
 
 #include "platform/processors.h"
 
@@ -72,21 +72,28 @@ void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
   const auto band_start = [&](unsigned band) {
     return static_cast<std::uint32_t>(std::uint64_t{height} * band / bands);
   };
-  std::vector<std::thread> workers;
-  workers.reserve(bands - 1);
+  // Without room for the threads, or without a thread to be had for a band,
+  // the calling thread does the work itself.
+  std::unique_ptr<std::thread[]> workers(new (std::nothrow)
+                                             std::thread[bands - 1]);
   for (unsigned band = 1; band < bands; ++band) {
     const std::uint32_t first = band_start(band);
     const std::uint32_t end = band_start(band + 1);
-    try {
-      workers.emplace_back(IndexBand, std::cref(header), pixels,
-                           std::cref(search), indexes, first, end);
-    } catch (const std::system_error&) {
-      // No thread to be had: this one does the band.
-      IndexBand(header, pixels, search, indexes, first, end);
+    bool started = false;
+    if (workers) {
+      try {
+        workers[band - 1] = std::thread(IndexBand, std::cref(header), pixels,
+                                        std::cref(search), indexes, first, end);
+        started = true;
+      } catch (...) {
+      }
     }
+    if (!started) IndexBand(header, pixels, search, indexes, first, end);
   }
   IndexBand(header, pixels, search, indexes, 0, band_start(1));
-  for (std::thread& worker : workers) worker.join();
+  for (unsigned band = 1; workers && band < bands; ++band) {
+    if (workers[band - 1].joinable()) workers[band - 1].join();
+  }
 }
 
 std::string LmpOutputPath(const std::string& input_path) {

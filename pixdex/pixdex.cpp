@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "console/active_palette.h"
 #include "console/console.h"
 #include "files/output_file.h"
-#include "formats/palette_file.h"
 #include "formats/tga.h"
 #include "pixdex/indexer.h"
 #include "pixdex/nearest_colour.h"
@@ -22,9 +22,7 @@ constexpr std::size_t kShortestInputPath = 5;
 
 int RunPixdex(int argc, char** argv) {
   PrintBanner("PIXDEX", "1.0");
-  if (argc <= 1) {
-    std::printf("[ERROR] No .TGA file specified.\n\n");
-    std::printf("Usage: pixdex input.tga\n\n");
+  if (!CheckInputArgument(argc, "TGA", "Usage: pixdex input.tga\n\n")) {
     return 1;
   }
   const char* input_path = argv[1];
@@ -53,15 +51,15 @@ int RunPixdex(int argc, char** argv) {
   const NearestIndexSearch search(palette->entries);
 
   const std::string output_path = LmpOutputPath(input_path);
-  const char* palette_path = palette->loaded ? kPaletteFileName : nullptr;
   const auto indexed_picture = [&](OutputSink& sink) {
     bool read_failed = false;
     const bool written = strips->WriteLmp(*input, search, sink, &read_failed);
     if (read_failed) PrintTruncated(input_path);
     return written;
   };
-  if (!SaveOutput(output_path.c_str(), indexed_picture,
-                  {input_path, palette_path})) {
+  // Handed over by reference, so that no copy of it needs memory.
+  if (!SaveOutput(output_path.c_str(), std::ref(indexed_picture),
+                  {input_path, palette->path()})) {
     return 1;
   }
   return 0;

@@ -1,7 +1,6 @@
 #include "pixdex/strips.h"
 
 #include <algorithm>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -96,7 +95,7 @@ bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
       std::thread indexing;
       try {
         indexing = std::thread(index, first, std::ref(*current));
-      } catch (const std::system_error&) {
+      } catch (...) {
         index(first, *current);
       }
       next_read = read(following, *next);

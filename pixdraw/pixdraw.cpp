@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "files/byte_buffer.h"
 #include "formats/lmp_picture.h"
-#include "formats/palette_file.h"
 #include "formats/tga.h"
 
 namespace {
@@ -24,9 +23,7 @@ std::string TgaOutputPath(const char* input_path) {
 
 int RunPixdraw(int argc, char** argv) {
   PrintBanner("PIXDRAW", "1.0");
-  if (argc <= 1) {
-    std::printf("[ERROR] No .LMP file specified.\n\n");
-    std::printf("Usage: pixdraw input.lmp\n\n");
+  if (!CheckInputArgument(argc, "LMP", "Usage: pixdraw input.lmp\n\n")) {
     return 1;
   }
   const char* input_path = argv[1];
@@ -38,12 +35,7 @@ int RunPixdraw(int argc, char** argv) {
   std::printf("Picture resolution: %lu x %lu\n",
               static_cast<unsigned long>(header.width),
               static_cast<unsigned long>(header.height));
-  if (header.width > kTgaLargestSide || header.height > kTgaLargestSide) {
-    std::printf("[ERROR] %s is too large for a TGA (at most %lu x %lu)!\n",
-                input_path, static_cast<unsigned long>(kTgaLargestSide),
-                static_cast<unsigned long>(kTgaLargestSide));
-    return 1;
-  }
+  if (!CheckLmpFitsTga(input_path, header)) return 1;
   if (!CheckLmpHoldsPixels(*input, input_path, header)) return 1;
 
   std::optional<ByteBuffer> indexes = AllocateOrReport(LmpPixelCount(header));
@@ -64,9 +56,8 @@ int RunPixdraw(int argc, char** argv) {
   DrawIndexedTga(tga, indexes->data(), palette->entries, picture->data());
 
   const std::string output_path = TgaOutputPath(input_path);
-  const char* palette_path = palette->loaded ? kPaletteFileName : nullptr;
   if (!SaveOutput(output_path.c_str(), picture->data(), picture->size(),
-                  {input_path, palette_path})) {
+                  {input_path, palette->path()})) {
     return 1;
   }
   return 0;

@@ -14,9 +14,7 @@ constexpr char kOutputPath[] = "output.tga";
 
 int RunSwatchdraw(int argc, char** argv) {
   PrintBanner("SWATCHDRAW", "1.1");
-  if (argc <= 1) {
-    std::printf("[ERROR] No .LMP file specified.\n\n");
-    std::printf("Usage: swatchdraw input.lmp");
+  if (!CheckInputArgument(argc, "LMP", "Usage: swatchdraw input.lmp")) {
     return 1;
   }
   const char* input_path = argv[1];

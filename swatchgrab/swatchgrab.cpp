@@ -10,9 +10,7 @@
 
 int RunSwatchgrab(int argc, char** argv) {
   PrintBanner("SWATCHGRAB", "1.0");
-  if (argc <= 1) {
-    std::printf("[ERROR] No .TGA file specified.\n\n");
-    std::printf("Usage: swatchgrab input.tga");
+  if (!CheckInputArgument(argc, "TGA", "Usage: swatchgrab input.tga")) {
     return 1;
   }
   const char* input_path = argv[1];
