@@ -54,6 +54,7 @@ VERSION := $(shell sed -n 's/^project(pixdex_suite VERSION \([^ )]*\).*/\1/p' CM
 WINDOWS_ZIP = $(WINDOWS_BUILD_DIR)/pixdex-$(VERSION)-windows-x86_64.zip
 DEB_DIR ?= build-deb
 DEB_AGAIN_DIR ?= build-deb-again
+CROSS_ARCHS = aarch64 s390x
 ARCH ?= aarch64
 CROSS_BUILD_DIR ?= build-$(ARCH)
 CROSS_CMAKE_FLAGS ?=
@@ -172,4 +173,4 @@ bench:
 clean:
 	rm -rf $(BUILD_DIR) $(CLANG_BUILD_DIR) $(BENCH_DIR) $(SANITIZE_BUILD_DIR) \
 	  $(FUZZ_BUILD_DIR) $(WINDOWS_BUILD_DIR) $(DEB_DIR) $(DEB_AGAIN_DIR) \
-	  build-aarch64 build-s390x
+	  $(foreach arch,$(CROSS_ARCHS),build-$(arch)) build-no-gtest

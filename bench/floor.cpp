@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   const int input = open(input_path.c_str(), O_RDONLY);
   std::uint8_t header[18];
   if (input < 0 || !ReadFully(input, header, sizeof header)) return 1;
-  const std::uint64_t pixels =
-      std::uint64_t(header[12] | header[13] << 8) * (header[14] | header[15] << 8);
+  const std::uint64_t pixels = std::uint64_t(header[12] | header[13] << 8) *
+                               (header[14] | header[15] << 8);
 
   const int output =
       open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> stored(3 * kPiece);
   std::vector<std::uint8_t> indexes(kPiece);
   for (std::uint64_t done = 0; ok && done < pixels;) {
-    const std::size_t count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, pixels - done));
+    const std::size_t count = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kPiece, pixels - done));
     ok = ReadFully(input, stored.data(), 3 * count);
     for (std::size_t i = 0; ok && i < count; ++i) indexes[i] = stored[3 * i];
     ok = ok && WriteFully(output, indexes.data(), count);

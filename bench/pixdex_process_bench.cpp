@@ -563,8 +563,9 @@ bool BenchBigPictures(const std::string& directory, int runs) {
       }
       std::printf("%-16s %-27s %9.3f %8.3f %8.1fx %11.1f  %s\n", picture.name,
                   contender.label.c_str(), best.back().seconds,
-                  best.back().cpu_seconds, best[0].seconds / best.back().seconds,
-                  best.back().peak_mib, check.c_str());
+                  best.back().cpu_seconds,
+                  best[0].seconds / best.back().seconds, best.back().peak_mib,
+                  check.c_str());
     }
     // The targets, on noise: pixdex on one processor at most half Pillow's
     // time, and on all processors at most 1.5 times the floor.

@@ -15,7 +15,8 @@ class ByteBuffer {
   static std::optional<ByteBuffer> Allocate(std::uint64_t size) {
     if (size > SIZE_MAX) return std::nullopt;
     const std::size_t bytes = static_cast<std::size_t>(size);
-    std::uint8_t* data = new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes];
+    std::uint8_t* data =
+        new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes];
     if (data == nullptr) return std::nullopt;
     return ByteBuffer(data, bytes);
   }

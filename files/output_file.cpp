@@ -66,7 +66,8 @@ Saved SaveThroughUnnamedFile(const OutputFileCalls& calls, const Place& place,
   if (!named && output_exists) named = NameAndReplace(calls, place, file);
   if (!named && !output_exists) {
     // The file system made the file but cannot link it: take the named
-    // route instead.
+    // route instead, which gives the whole contents again (for pixdex,
+    // reads and indexes the picture a second time).
     calls.close(file);
     return Saved::kNoUnnamedFile;
   }

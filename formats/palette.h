@@ -1,4 +1,4 @@
-// The colour types that the three programs share.
+// The colour types that the programs share.
 #ifndef FORMATS_PALETTE_H_
 #define FORMATS_PALETTE_H_
 

@@ -19,8 +19,8 @@
 
 constexpr std::size_t kPaletteFileSize = 3 * kPaletteEntries;
 
-// The palette that swatchgrab writes and pixdex reads, in the current
-// directory.
+// The palette that swatchgrab writes and pixdex and pixdraw read, in the
+// current directory.
 inline constexpr char kPaletteFileName[] = "palette.lmp";
 
 using PaletteFileBytes = std::array<std::uint8_t, kPaletteFileSize>;

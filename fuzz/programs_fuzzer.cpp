@@ -91,10 +91,9 @@ Run RunFromInput(const std::uint8_t* data, std::size_t size) {
     const std::string output =
         run.program == Program::kSwatchgrab   ? std::string(kPaletteName)
         : run.program == Program::kSwatchdraw ? std::string("output.tga")
-        : run.program == Program::kPixdraw    ? run.input_name + ".tga"
-                                              : run.input_name.substr(
-                                                    0, run.input_name.size() - 3) +
-                                                    "lmp";
+        : run.program == Program::kPixdraw
+            ? run.input_name + ".tga"
+            : run.input_name.substr(0, run.input_name.size() - 3) + "lmp";
     run.files.emplace(output, kEarlierOutput);
   }
   return run;
@@ -148,7 +147,8 @@ Tga TgaOf(const std::string& file) {
 std::uint64_t PixelAt(const Tga& tga, unsigned y, unsigned c) {
   const unsigned row = tga.top_row_first ? y : tga.height - 1 - y;
   const unsigned column = tga.right_to_left ? tga.width - 1 - c : c;
-  return tga.pixel_offset + std::uint64_t{3} * (std::uint64_t{tga.width} * row + column);
+  return tga.pixel_offset +
+         std::uint64_t{3} * (std::uint64_t{tga.width} * row + column);
 }
 
 Palette PaletteOf(const std::string& file) {
@@ -299,7 +299,8 @@ Outcome ExpectSwatchdraw(const Run& run) {
                 transcript::WouldOverwriteAnInput(outcome.output_name));
   }
   out += transcript::Saving(outcome.output_name) + transcript::kSwatchdrawDone;
-  outcome.output = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);
+  outcome.output =
+      std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);
   for (int stored_row = 0; stored_row < 16; ++stored_row) {
     for (int c = 0; c < 16; ++c) {
       const std::size_t entry = 3 * (16 * (15 - stored_row) + c);
@@ -340,7 +341,8 @@ Outcome ExpectPixdraw(const Run& run) {
                    std::string("\x18\0", 2);
   for (std::uint32_t stored_row = 0; stored_row < height; ++stored_row) {
     for (std::uint32_t c = 0; c < width; ++c) {
-      const std::uint64_t at = 8 + std::uint64_t{width} * (height - 1 - stored_row) + c;
+      const std::uint64_t at =
+          8 + std::uint64_t{width} * (height - 1 - stored_row) + c;
       const Rgb& colour = palette[At(file, at)];
       outcome.output += {static_cast<char>(colour.blue),
                          static_cast<char>(colour.green),

@@ -102,8 +102,8 @@ void CheckRows(const TgaHeader& header, const Layout& layout,
     for (unsigned c = 0; c < layout.width; ++c) {
       const unsigned stored_column =
           layout.right_to_left ? layout.width - 1 - c : c;
-      Require(std::memcmp(row.data() + 3 * c, block + offset + 3 * stored_column,
-                          3) == 0,
+      Require(std::memcmp(row.data() + 3 * c,
+                          block + offset + 3 * stored_column, 3) == 0,
               "pixel c of a row is stored pixel c, or width - 1 - c");
     }
   }

@@ -13,8 +13,8 @@
 // left are reordered in `pixels` on the way.
 //
 // The rows are shared out in bands among up to `threads` threads (0: one
-// for each processor this process may run on), each band's indexes written by its
-// own thread; the bytes are the same whatever the number. Pictures too
+// for each processor this process may run on), each band's indexes written by
+// its own thread; the bytes are the same whatever the number. Pictures too
 // small for a thread to pay use fewer threads, down to the calling thread
 // alone.
 void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,

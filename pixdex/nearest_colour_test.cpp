@@ -104,7 +104,8 @@ TEST(FindNearestIndexTest, FindsTheLowestOfTheNearestEntries0To254) {
   }
 }
 
-TEST(FindNearestIndexTest, GivesTheColourOfBuiltinEntry255TheNearestOtherEntry) {
+TEST(FindNearestIndexTest,
+     GivesTheColourOfBuiltinEntry255TheNearestOtherEntry) {
   // (159, 91, 83) is entry 255, which is never examined. The nearest of the
   // others is entry 42, (152, 108, 73), at distance 7 + 17 + 10 = 34; the
   // next nearest, entry 90, (155, 78, 101), lies at 4 + 13 + 18 = 35.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -265,13 +266,17 @@ bool SyncDirectory(const Place& place) {
   return errno == EINVAL || errno == EBADF;
 }
 
+// The signals are held by the calling thread, the only one the process has
+// while a temporary file is being created or renamed: the threads that index
+// a picture have ended by then.
 void HoldEndingSignals() {
   const sigset_t set = EndingSignalSet();
-  sigprocmask(SIG_BLOCK, &set, &g_temporary_to_remove.mask_before_hold);
+  pthread_sigmask(SIG_BLOCK, &set, &g_temporary_to_remove.mask_before_hold);
 }
 
 void ReleaseEndingSignals() {
-  sigprocmask(SIG_SETMASK, &g_temporary_to_remove.mask_before_hold, nullptr);
+  pthread_sigmask(SIG_SETMASK, &g_temporary_to_remove.mask_before_hold,
+                  nullptr);
 }
 
 void RemoveOnEndingSignal(const Place& place, const std::string& name) {

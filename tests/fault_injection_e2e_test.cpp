@@ -1,4 +1,4 @@
-// The three programs when the operating system fails them: a full disk, a
+// The programs when the operating system fails them: a full disk, a
 // directory they may not write into, an earlier output they may not write,
 // an input that is a directory, and too little memory for what a header
 // claims. Each run is compared whole: its transcript, its exit status, an
@@ -81,7 +81,8 @@ RunOptions SmallMemory() {
 }
 
 TEST(FaultInjection, DiskFullAtTheMomentOfWritingKeepsTheEarlierOutput) {
-  if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's file-size limit";
+  if (!ProgramsRunNatively())
+    GTEST_SKIP() << "needs the host's file-size limit";
   // With SIGXFSZ ignored by the caller, and with it at its default action,
   // which would end the program in the middle of its write unless the
   // program turns it into an ordinary write error.

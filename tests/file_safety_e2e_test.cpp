@@ -584,6 +584,9 @@ TEST(UnprivilegedRuns, StartFromAPrivateDirectory) {
 // ---------------------------------------------------------------------------
 // A run ended by a signal at any moment leaves the directory as it was, or
 // with the complete new output: never a part of it, never a temporary file.
+// On Linux the temporary file has no name until it is complete, so these
+// runs take that route; the named route that other file systems take, and
+// the removal of its file by a signal, are tested in files/output_file_test.
 
 class InterruptedSave : public testing::TestWithParam<int> {};
 
@@ -631,8 +634,18 @@ TEST_P(InterruptedSave, LeavesTheEarlierOutputOrTheWholeNewOne) {
         (run.signal == 0 && run.exit_status == 0 && run.out == transcript))
         << "signal " << run.signal << ", exit status " << run.exit_status;
     EXPECT_EQ(run.err, "");
-    const std::vector<std::string> names = dir.List();
+    std::vector<std::string> names = dir.List();
     const std::string output = dir.Read("big.lmp");
+    // Replacing an earlier output, the complete file takes a name of its
+    // own for the instant before it is renamed over the output; only
+    // SIGKILL, which no program can hold off, can end a run in that
+    // instant, and then the complete new output stays under that name.
+    if (signal == SIGKILL && earlier && names.size() == 3 &&
+        names[0].rfind(".tmp-", 0) == 0) {
+      EXPECT_EQ(dir.Read(names[0]), converted);
+      EXPECT_EQ(output, kEarlierLmp);
+      names.erase(names.begin());
+    }
     if (names == std::vector<std::string>{"big.tga"}) {
       EXPECT_FALSE(earlier) << "the earlier output is gone";
       EXPECT_NE(run.signal, 0);

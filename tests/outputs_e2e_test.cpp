@@ -1,7 +1,7 @@
-// How each of the three programs puts its output in place: an earlier
+// How each of the four programs puts its output in place: an earlier
 // output is replaced whole by a new file, and an output that cannot be put
 // in place is reported with every file left as it was and no temporary file
-// left behind. One table for all three programs; each row runs one program
+// left behind. One table for all four programs; each row runs one program
 // and compares its whole transcript, its exit status and every file of the
 // directory afterwards.
 #include <sys/stat.h>
@@ -22,6 +22,9 @@ namespace {
 using transcript::CannotWrite;
 using transcript::kPaletteMissing;
 using transcript::PixdexConverted;
+using transcript::PixdrawDrawing;
+using transcript::PixdrawDrawn;
+using transcript::Saving;
 using transcript::SwatchdrawDrawn;
 using transcript::SwatchdrawSaving;
 using transcript::SwatchgrabGrabbed;
@@ -30,6 +33,8 @@ using transcript::SwatchgrabGrabbed;
 // stands at 254 and nowhere else.
 const std::string kWhitePicture = TgaFile(1, 1, Bgr(255, 255, 255));
 const std::string kWhiteBuiltinLmp = Lmp(1, 1, "\xFE");
+// pixdraw draws that picture back as the same TGA: entry 254 is white.
+const std::string kWhiteDrawn = kWhitePicture;
 
 const std::string kPalette = DistinctPaletteFile();
 const std::string kSwatch = DistinctPaletteSwatchTga();
@@ -93,6 +98,13 @@ TEST(EveryProgram, ReplacesAnEarlierOutputWhole) {
          {"output.tga", kSwatch},
          {"kept.tga", kEarlierChart}}},
        "output.tga", "kept.tga"},
+      {{"pixdraw, an earlier drawing", "pixdraw", {"wall.lmp"},
+        {{"wall.lmp", kWhiteBuiltinLmp}, {"wall.lmp.tga", kEarlierChart}}, {},
+        {}, PixdrawDrawn("wall.lmp", 1, 1, kPaletteMissing), 0,
+        {{"wall.lmp", kWhiteBuiltinLmp},
+         {"wall.lmp.tga", kWhiteDrawn},
+         {"kept.tga", kEarlierChart}}},
+       "wall.lmp.tga", "kept.tga"},
   };
   for (const ReplaceCase& c : cases) {
     RunProgramCase(
@@ -132,6 +144,12 @@ TEST(EveryProgram, ReportsAnOutputThatCannotBeWrittenAndChangesNothing) {
   // Without the line that says the conversion is done.
   const std::string swatchdraw_transcript =
       SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga");
+  const Files pixdraw = {{"wall.lmp", kWhiteBuiltinLmp}};
+  const Files pixdraw_keep = {{"wall.lmp", kWhiteBuiltinLmp},
+                              {"wall.lmp.tga/keep", "kept"}};
+  const std::string pixdraw_transcript =
+      PixdrawDrawing("wall.lmp", 1, 1, kPaletteMissing) +
+      Saving("wall.lmp.tga") + CannotWrite("wall.lmp.tga");
   const ProgramCase cases[] = {
       {"pixdex, a directory holding a file", "pixdex", {"wall.tga"},
        pixdex_keep, {}, {}, pixdex_transcript, 1, pixdex_keep},
@@ -146,6 +164,10 @@ TEST(EveryProgram, ReportsAnOutputThatCannotBeWrittenAndChangesNothing) {
        swatchdraw_keep},
       {"swatchdraw, an empty directory", "swatchdraw", {"colours.lmp"},
        swatchdraw, {"output.tga"}, {}, swatchdraw_transcript, 1, swatchdraw},
+      {"pixdraw, a directory holding a file", "pixdraw", {"wall.lmp"},
+       pixdraw_keep, {}, {}, pixdraw_transcript, 1, pixdraw_keep},
+      {"pixdraw, an empty directory", "pixdraw", {"wall.lmp"}, pixdraw,
+       {"wall.lmp.tga"}, {}, pixdraw_transcript, 1, pixdraw},
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }

@@ -233,7 +233,8 @@ TEST(PixdexInput, AnythingThatCannotBeReadAsAFileIsNotFound) {
     RunOptions options;
     // Root reads any file; the unreadable one is unreadable to others.
     options.as_unprivileged_user = ProgramsRunNatively() && geteuid() == 0;
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
+    const RunResult run =
+        RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
     EXPECT_EQ(run.out, transcript::kPixdexBanner + NotFound("pic.tga"));
     ExpectCleanExit(run, 1);
     EXPECT_EQ(dir.List(), before);
@@ -293,13 +294,12 @@ TEST(PixdexInput, ShortFilesAreReportedAsTruncated) {
       {"empty file", "", ""},
       {"17 bytes", one_pixel_header.substr(0, 17), ""},
       {"header only", one_pixel_header, Resolution(1, 1)},
-      {"one byte of pixels missing", TgaFile(2, 1, kRed + std::string("\x00\x00", 2)),
-       Resolution(2, 1)},
+      {"one byte of pixels missing",
+       TgaFile(2, 1, kRed + std::string("\x00\x00", 2)), Resolution(2, 1)},
       {"image ID missing", TgaHeaderOf(1, 1, id4) + kRed, Resolution(1, 1)},
       {"colour map missing", TgaHeaderOf(1, 1, map1x24) + kRed,
        Resolution(1, 1)},
-      {"no pixels, image ID missing", TgaHeaderOf(0, 0, id2),
-       Resolution(0, 0)},
+      {"no pixels, image ID missing", TgaHeaderOf(0, 0, id2), Resolution(0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -375,7 +375,8 @@ TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
     ScratchDir dir;
     dir.Write("palette.lmp", c.palette);
     const int width = static_cast<int>(c.pixels.size() / 3);
-    dir.Write("pic.tga", TgaFile(static_cast<std::uint16_t>(width), 1, c.pixels));
+    dir.Write("pic.tga",
+              TgaFile(static_cast<std::uint16_t>(width), 1, c.pixels));
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
     EXPECT_EQ(run.out,
               PixdexConverted("pic.tga", width, 1, kPaletteFound, "pic.lmp"));
@@ -523,11 +524,13 @@ TEST(PixdexPixelBlock, StartsAfterTheImageIdAndTheColourMap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TgaFields fields;
-    fields.image_id = std::string(static_cast<std::size_t>(c.id_length), '\xff');
+    fields.image_id =
+        std::string(static_cast<std::size_t>(c.id_length), '\xff');
     fields.color_map_type = static_cast<std::uint8_t>(c.color_map_type);
     fields.color_map_length = static_cast<std::uint16_t>(c.map_length);
     fields.color_map_entry_size = static_cast<std::uint8_t>(c.map_entry_bits);
-    fields.color_map = std::string(static_cast<std::size_t>(c.map_bytes), '\xff');
+    fields.color_map =
+        std::string(static_cast<std::size_t>(c.map_bytes), '\xff');
     ExpectConvertedWithTestPalette(c.what,
                                    TgaFile(2, 1, kRed + kGreen, fields), 2, 1,
                                    Lmp(2, 1, "\x01\x02"));

@@ -58,8 +58,8 @@ std::string ExpectedTga(std::uint16_t width, std::uint16_t height,
   std::string tga = TgaHeaderOf(width, height);
   for (int y = height - 1; y >= 0; --y) {
     for (int c = 0; c < width; ++c) {
-      const int index =
-          static_cast<unsigned char>(indexes[static_cast<std::size_t>(y) * width + c]);
+      const int index = static_cast<unsigned char>(
+          indexes[static_cast<std::size_t>(y) * width + c]);
       const std::string rgb = palette.substr(3 * index, 3);
       tga += Bgr(static_cast<unsigned char>(rgb[0]),
                  static_cast<unsigned char>(rgb[1]),
@@ -179,44 +179,78 @@ TEST(PixdrawRefusal, EveryFailureLeavesEveryFileAsItWas) {
   const auto none = [](const ScratchDir&) {};
   const std::vector<RefusalCase> cases = {
       {"no argument", {}, {}, none, kPixdrawBanner + kPixdrawUsage},
-      {"missing input", {"gone.lmp"}, {}, none,
+      {"missing input",
+       {"gone.lmp"},
+       {},
+       none,
        kPixdrawBanner + NotFound("gone.lmp")},
-      {"directory as input", {"w.lmp"}, {},
+      {"directory as input",
+       {"w.lmp"},
+       {},
        [](const ScratchDir& d) { d.MakeDirectory("w.lmp"); },
        kPixdrawBanner + NotFound("w.lmp")},
-      {"empty file", {"w.lmp"}, {{"w.lmp", ""}}, none,
-       kPixdrawBanner + Opening("w.lmp") + kReadingLmpHeader + Truncated("w.lmp")},
-      {"7 bytes", {"w.lmp"}, {{"w.lmp", kSixLmp.substr(0, 7)}}, none,
-       kPixdrawBanner + Opening("w.lmp") + kReadingLmpHeader + Truncated("w.lmp")},
-      {"one index missing", {"w.lmp"}, {{"w.lmp", kSixLmp.substr(0, 13)}}, none,
+      {"empty file",
+       {"w.lmp"},
+       {{"w.lmp", ""}},
+       none,
+       kPixdrawBanner + Opening("w.lmp") + kReadingLmpHeader +
+           Truncated("w.lmp")},
+      {"7 bytes",
+       {"w.lmp"},
+       {{"w.lmp", kSixLmp.substr(0, 7)}},
+       none,
+       kPixdrawBanner + Opening("w.lmp") + kReadingLmpHeader +
+           Truncated("w.lmp")},
+      {"one index missing",
+       {"w.lmp"},
+       {{"w.lmp", kSixLmp.substr(0, 13)}},
+       none,
        PixdrawResolution("w.lmp", 3, 2) + Truncated("w.lmp")},
-      {"65535 wide, cut short", {"w.lmp"}, {{"w.lmp", Lmp(65535, 1, "ab")}},
-       none, PixdrawResolution("w.lmp", 65535, 1) + Truncated("w.lmp")},
-      {"65536 wide", {"w.lmp"}, {{"w.lmp", Lmp(65536, 1, "ab")}}, none,
+      {"65535 wide, cut short",
+       {"w.lmp"},
+       {{"w.lmp", Lmp(65535, 1, "ab")}},
+       none,
+       PixdrawResolution("w.lmp", 65535, 1) + Truncated("w.lmp")},
+      {"65536 wide",
+       {"w.lmp"},
+       {{"w.lmp", Lmp(65536, 1, "ab")}},
+       none,
        PixdrawResolution("w.lmp", 65536, 1) + TooLargeForTga("w.lmp")},
-      {"65536 high", {"w.lmp"}, {{"w.lmp", Lmp(1, 65536, "ab")}}, none,
+      {"65536 high",
+       {"w.lmp"},
+       {{"w.lmp", Lmp(1, 65536, "ab")}},
+       none,
        PixdrawResolution("w.lmp", 1, 65536) + TooLargeForTga("w.lmp")},
-      {"too large comes before truncated", {"w.lmp"},
-       {{"w.lmp", Lmp(0xFFFFFFFF, 0xFFFFFFFF, "")}}, none,
+      {"too large comes before truncated",
+       {"w.lmp"},
+       {{"w.lmp", Lmp(0xFFFFFFFF, 0xFFFFFFFF, "")}},
+       none,
        PixdrawResolution("w.lmp", 4294967295ul, 4294967295ul) +
            TooLargeForTga("w.lmp")},
-      {"palette.lmp cut short", {"w.lmp"},
-       {{"w.lmp", kSixLmp}, {"palette.lmp", kPalette.substr(0, 767)}}, none,
+      {"palette.lmp cut short",
+       {"w.lmp"},
+       {{"w.lmp", kSixLmp}, {"palette.lmp", kPalette.substr(0, 767)}},
+       none,
        PixdrawResolution("w.lmp", 3, 2) + kReadingLmpPixels + kPaletteFound +
            Truncated("palette.lmp")},
-      {"output a hard link of the input", {"w.lmp"}, {{"w.lmp", kSixLmp}},
+      {"output a hard link of the input",
+       {"w.lmp"},
+       {{"w.lmp", kSixLmp}},
        [](const ScratchDir& d) {
          std::filesystem::create_hard_link(d.PathOf("w.lmp"),
                                            d.PathOf("w.lmp.tga"));
        },
        drawn_builtin + WouldOverwriteAnInput("w.lmp.tga")},
-      {"output linked to the palette read", {"w.lmp"},
+      {"output linked to the palette read",
+       {"w.lmp"},
        {{"w.lmp", kSixLmp}, {"palette.lmp", kPalette}},
        [](const ScratchDir& d) {
          std::filesystem::create_symlink("palette.lmp", d.PathOf("w.lmp.tga"));
        },
        drawn_loaded + WouldOverwriteAnInput("w.lmp.tga")},
-      {"output that cannot be written", {"w.lmp"}, {{"w.lmp", kSixLmp}},
+      {"output that cannot be written",
+       {"w.lmp"},
+       {{"w.lmp", kSixLmp}},
        [](const ScratchDir& d) {
          d.MakeDirectory("w.lmp.tga");
          d.Write("w.lmp.tga/keep", "kept");
@@ -264,7 +298,8 @@ TEST(PixdrawRefusal, AllocationFailuresAreReportedAfterTheSizeCheck) {
     const DirectoryContents before = dir.Contents();
     RunOptions options;
     options.memory_limit_bytes = 64ull << 20;
-    const RunResult run = RunProgram("pixdraw", {"big.lmp"}, dir.path(), options);
+    const RunResult run =
+        RunProgram("pixdraw", {"big.lmp"}, dir.path(), options);
     EXPECT_EQ(run.out, c.transcript);
     ExpectCleanExit(run, 1);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"big.lmp"});
@@ -275,13 +310,15 @@ TEST(PixdrawRefusal, AllocationFailuresAreReportedAfterTheSizeCheck) {
 // Round trips through pixdex.
 
 // Runs `program` on `input` in `dir` and expects it to succeed.
-void RunOk(const char* program, const std::string& input, const ScratchDir& dir) {
+void RunOk(const char* program, const std::string& input,
+           const ScratchDir& dir) {
   const RunResult run = RunProgram(program, {input}, dir.path());
   ExpectCleanExit(run, 0);
-  EXPECT_NE(run.out.find(Saving(std::string(program) == "pixdraw"
-                                    ? input + ".tga"
-                                    : input.substr(0, input.size() - 3) + "lmp")),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(Saving(std::string(program) == "pixdraw"
+                              ? input + ".tga"
+                              : input.substr(0, input.size() - 3) + "lmp")),
+      std::string::npos)
       << run.out;
 }
 
@@ -324,7 +361,8 @@ TEST(PixdrawRoundTrip, ColoursComeBackWhateverThePalette) {
     dir.Write("all.lmp", Lmp(15, 17, indexes));
     RunOk("pixdraw", "all.lmp", dir);
     if (!c.palette.empty()) {
-      EXPECT_EQ(dir.Read("all.lmp.tga"), ExpectedTga(15, 17, indexes, repeated));
+      EXPECT_EQ(dir.Read("all.lmp.tga"),
+                ExpectedTga(15, 17, indexes, repeated));
     }
     RunOk("pixdex", "all.lmp.tga", dir);
     RunOk("pixdraw", "all.lmp.lmp", dir);

@@ -180,7 +180,8 @@ bool LimitMemory(unsigned long long bytes) {
     }
   }
   std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& word : command)
+    argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   execv(argv[0], argv.data());
   _exit(127);
@@ -244,7 +245,8 @@ std::string ProgramFile(const std::string& program) {
   std::string directory = Environment("SUITE_PROGRAM_DIR");
   if (directory.empty()) directory = SUITE_BUILD_DIR;
   const std::string file = program + Environment("SUITE_PROGRAM_SUFFIX");
-  std::filesystem::path path = std::filesystem::path(directory) / program / file;
+  std::filesystem::path path =
+      std::filesystem::path(directory) / program / file;
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(path, ignored)) {
     path = std::filesystem::path(directory) / file;
@@ -252,7 +254,9 @@ std::string ProgramFile(const std::string& program) {
   return std::filesystem::absolute(path).string();
 }
 
-bool ProgramsRunNatively() { return Environment("SUITE_PROGRAM_RUNNER").empty(); }
+bool ProgramsRunNatively() {
+  return Environment("SUITE_PROGRAM_RUNNER").empty();
+}
 
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,

@@ -1,4 +1,4 @@
-// The three programs meeting through files, as a user runs them one after
+// The programs meeting through files, as a user runs them one after
 // another in one directory.
 #include <string>
 #include <vector>
@@ -38,7 +38,8 @@ TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
   EXPECT_EQ(drawn.err, "");
   EXPECT_EQ(drawn.exit_status, 0);
 
-  const RunResult grabbed = RunProgram("swatchgrab", {"output.tga"}, dir.path());
+  const RunResult grabbed =
+      RunProgram("swatchgrab", {"output.tga"}, dir.path());
   EXPECT_EQ(grabbed.out, transcript::SwatchgrabGrabbed("output.tga"));
   EXPECT_EQ(grabbed.err, "");
   EXPECT_EQ(grabbed.exit_status, 0);
@@ -66,7 +67,8 @@ TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
   dir.Write("swatch.tga", TgaFile(16, 16, swatch_pixels));
   dir.Write("strip.tga", TgaFile(256, 1, strip_pixels));
 
-  const RunResult grabbed = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
+  const RunResult grabbed =
+      RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
   EXPECT_EQ(grabbed.out, transcript::SwatchgrabGrabbed("swatch.tga"));
   EXPECT_EQ(grabbed.err, "");
   EXPECT_EQ(grabbed.exit_status, 0);

@@ -43,7 +43,8 @@ std::string ScratchDir::PathOf(const std::string& name) const {
   return path_ + "/" + name;
 }
 
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+void ScratchDir::Write(const std::string& name,
+                       const std::string& bytes) const {
   Write(name, reinterpret_cast<const std::uint8_t*>(bytes.data()),
         bytes.size());
 }
@@ -84,7 +85,8 @@ bool ScratchDir::Exists(const std::string& name) const {
   return std::filesystem::exists(PathOf(name), ignored);
 }
 
-std::vector<std::string> ScratchDir::List(const std::string& subdirectory) const {
+std::vector<std::string> ScratchDir::List(
+    const std::string& subdirectory) const {
   std::vector<std::string> names;
   const std::string directory =
       subdirectory.empty() ? path_ : PathOf(subdirectory);

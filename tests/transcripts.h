@@ -10,7 +10,8 @@
 namespace transcript {
 
 inline const std::string kSeparator = "============================\n\n";
-inline const std::string kPixdexBanner = "PIXDEX V1.0 by Orlowyn\n" + kSeparator;
+inline const std::string kPixdexBanner =
+    "PIXDEX V1.0 by Orlowyn\n" + kSeparator;
 inline const std::string kSwatchgrabBanner =
     "SWATCHGRAB V1.0 by Orlowyn\n" + kSeparator;
 inline const std::string kSwatchdrawBanner =
@@ -142,7 +143,8 @@ inline std::string SwatchdrawSaving(const std::string& path) {
   return SwatchdrawRead(path) + kSwatchdrawDrawing + Saving("output.tga");
 }
 
-inline const std::string kSwatchdrawDone = "Done. Palette conversion complete.\n";
+inline const std::string kSwatchdrawDone =
+    "Done. Palette conversion complete.\n";
 
 // The whole transcript of a successful swatchdraw run.
 inline std::string SwatchdrawDrawn(const std::string& path) {
@@ -162,7 +164,8 @@ inline std::string PictureResolution(unsigned long width,
 }
 
 inline std::string TooLargeForTga(const std::string& path) {
-  return "[ERROR] " + path + " is too large for a TGA (at most 65535 x 65535)!\n";
+  return "[ERROR] " + path +
+         " is too large for a TGA (at most 65535 x 65535)!\n";
 }
 
 // pixdraw up to and including the resolution.
