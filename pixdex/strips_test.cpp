@@ -115,6 +115,8 @@ TEST(PictureStripsTest, EveryStripSizeAndStoredOrderGivesTheWholePicture) {
 }
 
 TEST(PictureStripsTest, PicturesWithoutPixelsGiveJustTheHeader) {
+  // The widest and the highest pictures without a pixel: no strip has a
+  // byte to read, and none is taken for them.
   struct Case {
     std::uint16_t width;
     std::uint16_t height;
@@ -122,8 +124,8 @@ TEST(PictureStripsTest, PicturesWithoutPixelsGiveJustTheHeader) {
   };
   const Case cases[] = {
       {0, 0, std::string(8, '\0')},
-      {3, 0, std::string("\x03\0\0\0\0\0\0\0", 8)},
-      {0, 3, std::string("\0\0\0\0\x03\0\0\0", 8)},
+      {65535, 0, std::string("\xFF\xFF\0\0\0\0\0\0", 8)},
+      {0, 65535, std::string("\0\0\0\0\xFF\xFF\0\0", 8)},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
