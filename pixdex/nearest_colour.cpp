@@ -13,23 +13,34 @@ int AbsoluteDifference(int a, int b) { return a > b ? a - b : b - a; }
 bool Always() { return true; }
 
 // One row for each kernel, in the order of SearchKernel: its name, whether
-// this processor can run it, the kernel itself and the pixels of one of its
-// batches. A kernel that this build does not hold has no function.
+// this processor can run it, the kernel itself, the pixels of one of its
+// batches, its search by fine cells if it has one (without one, runs are
+// sorted by cell), and the shortest run it searches by cells. A kernel that
+// this build does not hold has no function.
 struct KernelRow {
   SearchKernel kernel;
   const char* name;
   bool (*runs_here)();
   KernelFunction function;
   std::size_t lanes;
+  FineCellKernel by_fine_cells;
+  std::size_t cells_from;
 };
 
+// The plain scan is the reference the others are measured against: it
+// always scans every entry.
+constexpr std::size_t kNever = ~std::size_t{0};
+
 const KernelRow kKernels[] = {
-    {SearchKernel::kPlain, "plain", Always, IndexBgrPixelsPlain, 1},
-    {SearchKernel::kPortable, "portable", Always, IndexBgrPixelsPortable, 16},
+    {SearchKernel::kPlain, "plain", Always, IndexBgrPixelsPlain, 1, nullptr,
+     kNever},
+    {SearchKernel::kPortable, "portable", Always, IndexBgrPixelsPortable, 16,
+     nullptr, std::size_t{1} << 16},
 #ifdef PIXDEX_HAVE_X86_KERNELS
-    {SearchKernel::kAvx2, "avx2", CpuHasAvx2, IndexBgrPixelsAvx2, 32},
+    {SearchKernel::kAvx2, "avx2", CpuHasAvx2, IndexBgrPixelsAvx2, 32,
+     IndexBgrPixelsByFineCellsAvx2, std::size_t{1} << 17},
 #else
-    {SearchKernel::kAvx2, "avx2", nullptr, nullptr, 32},
+    {SearchKernel::kAvx2, "avx2", nullptr, nullptr, 32, nullptr, kNever},
 #endif
 };
 
@@ -136,6 +147,10 @@ std::vector<SearchKernel> AllSearchKernels() {
 
 const char* SearchKernelName(SearchKernel kernel) { return RowOf(kernel).name; }
 
+std::size_t CellSearchFrom(SearchKernel kernel) {
+  return RowOf(kernel).cells_from;
+}
+
 bool MachineSupports(SearchKernel kernel) {
   const KernelRow& row = RowOf(kernel);
   return kernel <= kWidestBuiltKernel && row.function != nullptr &&
@@ -169,21 +184,24 @@ NearestIndexSearch::NearestIndexSearch(const Palette& palette,
     : planes_(MakeSearchPalette(palette)),
       kernel_(MachineSupports(kernel) ? kernel : BestSearchKernel()),
       function_(RowOf(kernel_).function),
-      lanes_(RowOf(kernel_).lanes) {}
+      lanes_(RowOf(kernel_).lanes),
+      by_fine_cells_(RowOf(kernel_).by_fine_cells),
+      cells_from_(RowOf(kernel_).cells_from) {}
 
-const CellCandidates* NearestIndexSearch::Cells() const {
-  std::call_once(cells_built_,
-                 [this] { cells_ = MakeCellCandidates(planes_); });
-  return cells_.get();
+bool NearestIndexSearch::BuildCells() const {
+  std::call_once(cells_built_, [this] {
+    cells_ = MakeCellCandidates(planes_);
+    if (cells_ && by_fine_cells_ != nullptr) {
+      fine_cells_ = MakeFineCellGroups(planes_, *cells_);
+    }
+  });
+  return cells_ && (by_fine_cells_ == nullptr || fine_cells_);
 }
 
 void NearestIndexSearch::IndexBgrPixels(const std::uint8_t* bgr,
                                         std::size_t count,
                                         std::uint8_t* indexes) const {
-  // The plain scan is the reference the others are measured against: it
-  // always scans every entry.
-  if (kernel_ == SearchKernel::kPlain || count < kCellSearchFrom ||
-      !IndexByCells(bgr, count, indexes)) {
+  if (count < cells_from_ || !IndexByCells(bgr, count, indexes)) {
     function_(planes_, EveryEntry(), bgr, count, indexes);
   }
 }
@@ -228,8 +246,13 @@ bool NearestIndexSearch::IndexByCells(const std::uint8_t* bgr,
       continue;
     }
 
-    const CellCandidates* cells = Cells();
-    if (cells == nullptr) return false;
+    if (!BuildCells()) return false;
+    if (by_fine_cells_ != nullptr) {
+      by_fine_cells_(planes_, *cells_, *fine_cells_, chunk_bgr + 3 * probe,
+                     pixels - probe, chunk_indexes + probe);
+      continue;
+    }
+    const CellCandidates* const cells = cells_.get();
     if (!room) {
       room.reset(new (std::nothrow)
                      SortingRoom(std::min(count, kChunkPixels), lanes_));

@@ -45,19 +45,21 @@ SearchKernel BestSearchKernel();
 // The search over many pixels against one palette, giving for every pixel
 // exactly the index that FindNearestIndex gives.
 //
-// Runs of many pixels are searched by cells of colour space: the pixels of
-// a run are sorted by cell, and those of one cell are searched together
-// against that cell's candidates only (see nearest_colour_cells.h). The
-// candidates are worked out once, on the first run long enough to pay for
-// them. A run whose first pixels meet exact matches among the first few
-// entries is searched against all entries without sorting: that stops
-// early and costs less.
+// Runs of many pixels are searched by cells of colour space, each pixel
+// against its cell's candidates only (see nearest_colour_cells.h). With
+// AVX2, each pixel is searched on its own against the candidates of its
+// fine cell, 16 at a time. The other kernels sort the pixels of a run by
+// cell and search those of one cell together. The candidates are worked
+// out once, on the first run long enough to pay for them. A run whose first
+// pixels meet exact matches among the first few entries is searched against
+// all entries instead: that stops early and costs less.
 //
 // One search may be used from several threads at once.
-//
-// Runs shorter than kCellSearchFrom pixels are searched against all
-// entries: working out the cells' candidates would cost more than it saves.
-constexpr std::size_t kCellSearchFrom = std::size_t{1} << 16;
+
+// Runs shorter than this many pixels are searched against all entries:
+// working out the cells' candidates would cost more than it saves. The
+// fine cells of the AVX2 kernel take longer to work out than the cells.
+std::size_t CellSearchFrom(SearchKernel kernel);
 
 class NearestIndexSearch {
  public:
@@ -78,8 +80,10 @@ class NearestIndexSearch {
  private:
   struct SortingRoom;
 
-  // Null when there is no memory for them.
-  const CellCandidates* Cells() const;
+  // Works out the cells' candidates, and the fine cells' for a kernel that
+  // searches by them, on its first call. False when there is no memory for
+  // them.
+  bool BuildCells() const;
   // False when there is no memory for the sorting or the candidates; some
   // indexes may then have been written, and all are to be written again.
   bool IndexByCells(const std::uint8_t* bgr, std::size_t count,
@@ -89,8 +93,11 @@ class NearestIndexSearch {
   SearchKernel kernel_;
   KernelFunction function_;
   std::size_t lanes_;
+  FineCellKernel by_fine_cells_;
+  std::size_t cells_from_;
   mutable std::once_flag cells_built_;
   mutable std::unique_ptr<CellCandidates> cells_;
+  mutable std::unique_ptr<FineCellGroups> fine_cells_;
 };
 
 #endif  // PIXDEX_NEAREST_COLOUR_H_

@@ -1,5 +1,8 @@
-// The AVX2 kernel: 32 pixels at a time in 256-bit registers, one byte a
-// channel, saturated then exact (see nearest_colour_kernels.h).
+// The AVX2 kernels: 32 pixels at a time in 256-bit registers against a
+// list of entries, one byte a channel, saturated then exact (see
+// nearest_colour_kernels.h); and one pixel at a time against the groups of
+// its fine cell (see nearest_colour_cells.h).
+#include "pixdex/nearest_colour_cells.h"
 #include "pixdex/nearest_colour_kernels.h"
 
 #ifdef PIXDEX_HAVE_X86_KERNELS
@@ -155,6 +158,77 @@ PIXDEX_TARGET_AVX2 __m256i SearchBatch(const SearchPalette& palette,
   return index;
 }
 
+// The search by fine cells goes through the pixels a block at a time:
+// first it finds every pixel's groups and asks for them to be fetched, so
+// that the waits for them overlap, then it searches.
+constexpr std::size_t kBlockPixels = 64;
+
+// One candidate group's keys for one pixel, eight in a 16-bit lane each:
+// the distance, saturated at 255, in the high byte and the entry's index in
+// the low byte. The least key is the nearest candidate, and among equally
+// near ones the lowest index. Each lane holds the lesser of two
+// candidates' keys.
+PIXDEX_TARGET_AVX2 __m128i Load16(const std::uint8_t* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+PIXDEX_TARGET_AVX2 __m128i AbsoluteDifference16Bytes(__m128i a, __m128i b) {
+  return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
+
+PIXDEX_TARGET_AVX2 __m128i GroupKeys(const CandidateGroup& group, __m128i red,
+                                     __m128i green, __m128i blue) {
+  const __m128i distance = _mm_adds_epu8(
+      _mm_adds_epu8(AbsoluteDifference16Bytes(Load16(group.red), red),
+                    AbsoluteDifference16Bytes(Load16(group.green), green)),
+      AbsoluteDifference16Bytes(Load16(group.blue), blue));
+  const __m128i index = Load16(group.index);
+  return _mm_min_epu16(_mm_unpacklo_epi8(index, distance),
+                       _mm_unpackhi_epi8(index, distance));
+}
+
+// Searches the `count` pixels of a block, at most kBlockPixels, reading one
+// byte past the last of them.
+PIXDEX_TARGET_AVX2 void SearchBlock(const SearchPalette& palette,
+                                    const CellCandidates& cells,
+                                    const FineCellGroups& fine,
+                                    const std::uint8_t* bgr, std::size_t count,
+                                    std::uint8_t* indexes) {
+  const CandidateGroup* groups[kBlockPixels];
+  int group_count[kBlockPixels];
+  for (std::size_t i = 0; i < count; ++i) {
+    const int cell = FineCellOf(bgr + 3 * i);
+    groups[i] = &fine.groups[fine.first[cell]];
+    group_count[i] = fine.count[cell];
+    _mm_prefetch(reinterpret_cast<const char*>(groups[i]), _MM_HINT_T0);
+  }
+  // Byte 0 of the pixel in every byte, then byte 1, then byte 2.
+  const __m128i blue_bytes = _mm_set1_epi8(0);
+  const __m128i green_bytes = _mm_set1_epi8(1);
+  const __m128i red_bytes = _mm_set1_epi8(2);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int32_t word;
+    std::memcpy(&word, bgr + 3 * i, sizeof word);
+    const __m128i pixel = _mm_cvtsi32_si128(word);
+    const __m128i red = _mm_shuffle_epi8(pixel, red_bytes);
+    const __m128i green = _mm_shuffle_epi8(pixel, green_bytes);
+    const __m128i blue = _mm_shuffle_epi8(pixel, blue_bytes);
+    __m128i keys = GroupKeys(groups[i][0], red, green, blue);
+    for (int group = 1; group < group_count[i]; ++group) {
+      keys = _mm_min_epu16(keys, GroupKeys(groups[i][group], red, green, blue));
+    }
+    const int least = _mm_cvtsi128_si32(_mm_minpos_epu16(keys)) & 0xFFFF;
+    if ((least >> 8) == 255) {
+      // No candidate is nearer than 255: search exactly, against the
+      // candidates of the pixel's cell, which hold those of its fine cell.
+      IndexBgrPixelsPlain(palette, cells.Of(CellOf(bgr + 3 * i)), bgr + 3 * i,
+                          1, &indexes[i]);
+    } else {
+      indexes[i] = static_cast<std::uint8_t>(least);
+    }
+  }
+}
+
 }  // namespace
 
 bool CpuHasAvx2() {
@@ -189,6 +263,22 @@ PIXDEX_TARGET_AVX2 KernelWork IndexBgrPixelsAvx2(const SearchPalette& palette,
       SearchBatch(palette, list, LoadPlanes(tail), used, &work));
   std::memcpy(indexes + done, tail_indexes, rest);
   return work;
+}
+
+PIXDEX_TARGET_AVX2 void IndexBgrPixelsByFineCellsAvx2(
+    const SearchPalette& palette, const CellCandidates& cells,
+    const FineCellGroups& fine, const std::uint8_t* bgr, std::size_t count,
+    std::uint8_t* indexes) {
+  std::size_t done = 0;
+  // While another pixel follows the block, the byte past its last pixel
+  // can be read.
+  for (; count - done > kBlockPixels; done += kBlockPixels) {
+    SearchBlock(palette, cells, fine, bgr + 3 * done, kBlockPixels,
+                indexes + done);
+  }
+  std::uint8_t last[3 * kBlockPixels + 1] = {};
+  std::memcpy(last, bgr + 3 * done, 3 * (count - done));
+  SearchBlock(palette, cells, fine, last, count - done, indexes + done);
 }
 
 #endif  // PIXDEX_HAVE_X86_KERNELS

@@ -47,6 +47,47 @@ void FillAxis(const std::array<std::uint8_t, kPaletteEntries>& channel,
 }
 
 Lanes Min(Lanes a, Lanes b) { return a < b ? a : b; }
+Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
+
+// The eight fine cells of a cell, one a lane: lane k lies in the upper half
+// of the cell's reds when bit 2 of k is set, of its greens when bit 1 is,
+// and of its blues when bit 0 is.
+constexpr int kFineSide = 1 << kFineCellShift;
+constexpr int kHalvesPerAxis = kCellSide / kFineSide;
+static_assert(kHalvesPerAxis == 2, "a cell holds 2 x 2 x 2 fine cells");
+
+struct HalfBounds {
+  Lanes low;
+  Lanes high;
+};
+
+// The colours of the lanes' fine cells along one channel, for the slab of
+// cells starting at `low`; `bit` is that channel's bit of the lane number.
+HalfBounds HalvesOf(int low, int bit) {
+  HalfBounds halves{};
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const int half = (lane >> bit) & 1;
+    halves.low[lane] = static_cast<std::int16_t>(low + half * kFineSide);
+    halves.high[lane] =
+        static_cast<std::int16_t>(low + half * kFineSide + kFineSide - 1);
+  }
+  return halves;
+}
+
+// Smallest and largest distance, along one channel, from `value` to each
+// lane's fine cell.
+void AddAxisDistances(int value, const HalfBounds& halves, Lanes* nearest,
+                      Lanes* farthest) {
+  const Lanes v = Lanes{} + static_cast<std::int16_t>(value);
+  const Lanes below = halves.low - v;   // above 0 when the value is below
+  const Lanes above = v - halves.high;  // above 0 when it is above
+  *nearest += Max(Max(below, above), Lanes{});
+  *farthest += Max(v - halves.low, halves.high - v);
+}
+
+int FineCellAt(int red, int green, int blue) {
+  return (red * kFineCellsPerAxis + green) * kFineCellsPerAxis + blue;
+}
 
 }  // namespace
 
@@ -105,4 +146,72 @@ std::unique_ptr<CellCandidates> MakeCellCandidates(
   }
   cells->first[kCells] = listed;
   return cells;
+}
+
+std::unique_ptr<FineCellGroups> MakeFineCellGroups(
+    const SearchPalette& palette, const CellCandidates& cells) {
+  // Each fine cell takes at most as many groups as its cell's candidates
+  // fill; only the pages written to are ever given memory.
+  std::size_t room = 0;
+  for (int cell = 0; cell < kCells; ++cell) {
+    const std::size_t listed = static_cast<std::size_t>(cells.Of(cell).count);
+    room += 8 * ((listed + kGroupEntries - 1) / kGroupEntries);
+  }
+  std::unique_ptr<FineCellGroups> fine(new (std::nothrow) FineCellGroups);
+  if (!fine) return nullptr;
+  fine->groups.reset(new (std::nothrow) CandidateGroup[room]);
+  if (!fine->groups) return nullptr;
+
+  std::uint32_t groups = 0;
+  Lanes nearest[kSearchedEntries];
+  std::uint8_t kept[kLanes][kSearchedEntries];
+  for (int cell = 0; cell < kCells; ++cell) {
+    const int red = cell / (kCellsPerAxis * kCellsPerAxis);
+    const int green = cell / kCellsPerAxis % kCellsPerAxis;
+    const int blue = cell % kCellsPerAxis;
+    const HalfBounds red_halves = HalvesOf(red * kCellSide, 2);
+    const HalfBounds green_halves = HalvesOf(green * kCellSide, 1);
+    const HalfBounds blue_halves = HalvesOf(blue * kCellSide, 0);
+    const EntryList list = cells.Of(cell);
+    Lanes bound = Lanes{} + kNeverNear;
+    for (int listed = 0; listed < list.count; ++listed) {
+      const int entry = list.entries[listed];
+      Lanes farthest{};
+      nearest[listed] = Lanes{};
+      AddAxisDistances(palette.red[entry], red_halves, &nearest[listed],
+                       &farthest);
+      AddAxisDistances(palette.green[entry], green_halves, &nearest[listed],
+                       &farthest);
+      AddAxisDistances(palette.blue[entry], blue_halves, &nearest[listed],
+                       &farthest);
+      bound = Min(bound, farthest);
+    }
+    int kept_count[kLanes] = {};
+    for (int listed = 0; listed < list.count; ++listed) {
+      const Lanes keep = nearest[listed] <= bound;
+      for (int lane = 0; lane < kLanes; ++lane) {
+        kept[lane][kept_count[lane]] = list.entries[listed];
+        kept_count[lane] += keep[lane] & 1;
+      }
+    }
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const int fine_cell =
+          FineCellAt(2 * red + ((lane >> 2) & 1), 2 * green + ((lane >> 1) & 1),
+                     2 * blue + (lane & 1));
+      const int count = kept_count[lane];  // at least the bound's own entry
+      const int group_count = (count + kGroupEntries - 1) / kGroupEntries;
+      fine->first[fine_cell] = groups;
+      fine->count[fine_cell] = static_cast<std::uint8_t>(group_count);
+      for (int place = 0; place < group_count * kGroupEntries; ++place) {
+        const int entry = kept[lane][std::min(place, count - 1)];
+        CandidateGroup& group = fine->groups[groups + place / kGroupEntries];
+        group.red[place % kGroupEntries] = palette.red[entry];
+        group.green[place % kGroupEntries] = palette.green[entry];
+        group.blue[place % kGroupEntries] = palette.blue[entry];
+        group.index[place % kGroupEntries] = static_cast<std::uint8_t>(entry);
+      }
+      groups += static_cast<std::uint32_t>(group_count);
+    }
+  }
+  return fine;
 }

@@ -19,6 +19,7 @@
 #define PIXDEX_NEAREST_COLOUR_CELLS_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -49,5 +50,68 @@ struct CellCandidates {
 // Null when the memory for them cannot be had.
 std::unique_ptr<CellCandidates> MakeCellCandidates(
     const SearchPalette& palette);
+
+// Finer cells, each an eighth of a cell above: 16 x 16 x 16 cells of
+// 16 x 16 x 16 colours, their candidates laid out for a search of one pixel
+// against 16 of them at once.
+//
+// A fine cell's candidates are chosen as a cell's are, from the candidates
+// of the cell that holds it: those are the only entries that can be nearest
+// to any of its colours, and the bound B taken over them alone is no less
+// than B over all entries, so no entry that can be nearest is left out.
+constexpr int kFineCellShift = 4;  // 16 colours a side
+constexpr int kFineCellsPerAxis = 256 >> kFineCellShift;
+constexpr int kFineCells =
+    kFineCellsPerAxis * kFineCellsPerAxis * kFineCellsPerAxis;
+
+// The fine cell of a pixel stored blue, green, red.
+inline int FineCellOf(const std::uint8_t* bgr) {
+  return (bgr[2] >> kFineCellShift) * kFineCellsPerAxis * kFineCellsPerAxis +
+         (bgr[1] >> kFineCellShift) * kFineCellsPerAxis +
+         (bgr[0] >> kFineCellShift);
+}
+
+// Up to 16 candidates of one fine cell, one cache line: their colours
+// channel by channel, and their indexes, in increasing index order. A
+// cell's last group is filled up with copies of its last candidate, which
+// change no result.
+constexpr int kGroupEntries = 16;
+struct alignas(64) CandidateGroup {
+  std::uint8_t red[kGroupEntries];
+  std::uint8_t green[kGroupEntries];
+  std::uint8_t blue[kGroupEntries];
+  std::uint8_t index[kGroupEntries];
+};
+
+struct FineCellGroups {
+  // Fine cell c has groups[first[c]] to groups[first[c] + count[c] - 1].
+  std::array<std::uint32_t, kFineCells> first;
+  std::array<std::uint8_t, kFineCells> count;  // 1 to 16
+  std::unique_ptr<CandidateGroup[]> groups;
+};
+
+// Null when the memory for them cannot be had.
+std::unique_ptr<FineCellGroups> MakeFineCellGroups(
+    const SearchPalette& palette, const CellCandidates& cells);
+
+// A search by fine cells: indexes `count` pixels stored blue, green, red,
+// each against its own fine cell's groups, giving exactly the index that
+// the plain scan gives.
+using FineCellKernel = void (*)(const SearchPalette& palette,
+                                const CellCandidates& cells,
+                                const FineCellGroups& fine,
+                                const std::uint8_t* bgr, std::size_t count,
+                                std::uint8_t* indexes);
+
+#ifdef PIXDEX_HAVE_X86_KERNELS
+// One pixel at a time, its 16 candidates of a group in the 16 bytes of a
+// 128-bit register, distances saturated then exact. Only to be called when
+// CpuHasAvx2().
+void IndexBgrPixelsByFineCellsAvx2(const SearchPalette& palette,
+                                   const CellCandidates& cells,
+                                   const FineCellGroups& fine,
+                                   const std::uint8_t* bgr, std::size_t count,
+                                   std::uint8_t* indexes);
+#endif
 
 #endif  // PIXDEX_NEAREST_COLOUR_CELLS_H_

@@ -75,9 +75,10 @@ void ExpectKernelGivesAlsoByCells(SearchKernel kernel,
                                   const std::vector<std::uint8_t>& expected,
                                   const Palette& palette, const Bgr& bgr) {
   ExpectKernelGives(kernel, expected, palette, bgr);
+  if (kernel == SearchKernel::kPlain) return;  // it never searches by cells
   Bgr long_bgr;
   std::vector<std::uint8_t> long_expected;
-  while (long_expected.size() < kCellSearchFrom + 100) {
+  while (long_expected.size() < CellSearchFrom(kernel) + 100) {
     long_bgr.insert(long_bgr.end(), bgr.begin(), bgr.end());
     long_expected.insert(long_expected.end(), expected.begin(), expected.end());
   }
@@ -377,6 +378,35 @@ TEST_P(KernelTest, AnEntryAsFarAsTheBoundStaysACandidate) {
   AppendPixel(&bgr, Rgb{30, 31, 31});  // 92 from black, 94 from entry 1
   AppendPixel(&bgr, Rgb{31, 31, 32});  // 95 from black, 92 from entry 1
   ExpectKernelGivesAlsoByCells(kernel(), {1, 2, 1}, palette, bgr);
+}
+
+// The same for a fine cell of 16 x 16 x 16 colours: pixel (15, 15, 15) is
+// 45 from black, as far as black is from any colour of the fine cell from
+// (0, 0, 0) to (15, 15, 15), and 45 from entry 1, (30, 30, 30), whose
+// smallest distance to it is 45.
+TEST_P(KernelTest, AnEntryAsFarAsTheBoundOfAFineCellStaysACandidate) {
+  Palette palette = Filled(Rgb{255, 255, 255});
+  palette[1] = Rgb{30, 30, 30};
+  palette[2] = Rgb{0, 0, 0};
+  Bgr bgr;
+  AppendPixel(&bgr, Rgb{15, 15, 15});
+  AppendPixel(&bgr, Rgb{14, 15, 15});  // 44 from black, 46 from entry 1
+  AppendPixel(&bgr, Rgb{15, 15, 16});  // 46 from black, 44 from entry 1
+  ExpectKernelGivesAlsoByCells(kernel(), {1, 2, 1}, palette, bgr);
+}
+
+// Runs searched by cells that end at every place in a block or batch of
+// the search, after the first pixels that every run starts with.
+TEST_P(KernelTest, MatchesThePlainScanOnLongRunsOfAnyLength) {
+  if (kernel() == SearchKernel::kPlain) GTEST_SKIP() << "no cells";
+  const Palette palette = BuiltinPalette();
+  for (std::size_t extra : {0, 1, 2, 31, 32, 33, 63, 64, 65, 127, 128, 129,
+                            191, 192, 193}) {
+    const std::size_t count = CellSearchFrom(kernel()) + 128 + extra;
+    SCOPED_TRACE(std::to_string(count) + " pixels");
+    ExpectKernelMatchesPlainScan(kernel(), palette,
+                                 MixedPixels(palette, count, 40 + extra));
+  }
 }
 
 // Whether this test program is an x86-64 program (ELF machine 62, stored

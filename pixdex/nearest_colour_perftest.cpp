@@ -4,6 +4,7 @@
 // the search made afresh for each picture.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -105,6 +106,29 @@ void IndexPicture(benchmark::State& state, SearchKernel kernel,
       IndexingThreads(indexes.size(), workload->side, threads);
 }
 
+// The search as it was before cells: the picture indexed in runs just
+// shorter than the kernel's CellSearchFrom, each searched against every
+// entry. One thread.
+void IndexWithoutCells(benchmark::State& state, SearchKernel kernel,
+                       const Workload* workload) {
+  const Palette palette = BuiltinPalette();
+  const std::vector<std::uint8_t>& pixels = workload->bgr;
+  std::vector<std::uint8_t> indexes(pixels.size() / 3);
+  const std::size_t run = CellSearchFrom(kernel) - 1;
+  for (auto _ : state) {
+    const NearestIndexSearch search(palette, kernel);
+    for (std::size_t done = 0; done < indexes.size(); done += run) {
+      search.IndexBgrPixels(pixels.data() + 3 * done,
+                            std::min(run, indexes.size() - done),
+                            indexes.data() + done);
+    }
+    benchmark::DoNotOptimize(indexes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(indexes.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +156,16 @@ int main(int argc, char** argv) {
              (threads == 1 ? "/one" : "/all"))
                 .c_str(),
             IndexPicture, kernel, threads, &workload)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+      }
+      if (kernel != SearchKernel::kPlain &&
+          workload.bgr.size() / 3 >= CellSearchFrom(kernel)) {
+        benchmark::RegisterBenchmark(
+            ("IndexPicture/" + workload.name + "/" + SearchKernelName(kernel) +
+             "/one/every_entry")
+                .c_str(),
+            IndexWithoutCells, kernel, &workload)
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
       }
