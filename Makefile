@@ -166,7 +166,9 @@ bench:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DPIXDEX_BUILD_BENCHMARKS=ON -DPIXDEX_BUILD_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	$(BENCH_DIR)/pixdex/nearest_colour_perftest
+	$(BENCH_DIR)/pixdex/nearest_colour_perftest \
+	  --benchmark_repetitions=$(BENCH_RUNS) --benchmark_enable_random_interleaving=true \
+	  --benchmark_display_aggregates_only=true
 	$(BENCH_DIR)/bench/pixdex_process_bench $(BENCH_RUNS) $(BENCH_LOOP_RUNS)
 
 # Every build directory that the targets above make.

@@ -466,24 +466,24 @@ struct Contender {
   bool exact;
 };
 
-Run BestOf(int runs, const Contender& contender, const std::string& directory,
-           const char* picture_file) {
+Run RunContender(const Contender& contender, const std::string& directory,
+                 const char* picture_file) {
   std::vector<std::string> arguments = contender.arguments;
   for (std::string& argument : arguments) {
     if (argument == "@") argument = picture_file;
   }
-  Run best;
-  best.ok = true;
-  best.seconds = 1e30;
-  best.cpu_seconds = 1e30;
-  for (int r = 0; r < runs && best.ok; ++r) {
-    const Run run = RunOnce(arguments, directory, contender.one_processor);
-    best.ok = run.ok;
-    best.seconds = std::min(best.seconds, run.seconds);
-    best.cpu_seconds = std::min(best.cpu_seconds, run.cpu_seconds);
-    best.peak_mib = std::max(best.peak_mib, run.peak_mib);
+  return RunOnce(arguments, directory, contender.one_processor);
+}
+
+// The best of the runs so far: least times, greatest peak.
+void KeepBest(const Run& run, bool first, Run* best) {
+  if (first) {
+    *best = run;
+    return;
   }
-  return best;
+  best->seconds = std::min(best->seconds, run.seconds);
+  best->cpu_seconds = std::min(best->cpu_seconds, run.cpu_seconds);
+  best->peak_mib = std::max(best->peak_mib, run.peak_mib);
 }
 
 bool BenchBigPictures(const std::string& directory, int runs) {
@@ -511,7 +511,8 @@ bool BenchBigPictures(const std::string& directory, int runs) {
   std::printf("Whole process, %d x %d pictures, built-in palette\n", kSide,
               kSide);
   std::printf(
-      "Best wall-clock and processor (user + system) times of %d runs; the "
+      "Best wall-clock and processor (user + system) times of %d rounds, "
+      "each way once a round (the plain scan once); the "
       "speed-up is that of the wall-clock time over the plain scan; peak "
       "memory is the largest resident set of those runs. Pillow runs on one "
       "processor, as Python does; it is approximate, and the last column "
@@ -534,38 +535,46 @@ bool BenchBigPictures(const std::string& directory, int runs) {
     const std::string lmp_path =
         picture_path.substr(0, picture_path.size() - 3) + "lmp";
     const std::string reference_path = lmp_path + ".exact";
-    std::vector<Run> best;
+    // Round by round, each way once a round, so that all of them meet the
+    // machine's changing load alike. The plain scan, the reference, runs
+    // once, first.
+    std::vector<Run> best(contenders.size());
+    std::vector<std::string> checks(contenders.size(), "-");
+    for (int round = 0; round < runs; ++round) {
+      for (std::size_t k = round == 0 ? 0 : 1; k < contenders.size(); ++k) {
+        const Contender& contender = contenders[k];
+        const Run run = RunContender(contender, directory, picture.file);
+        if (!run.ok) {
+          std::printf("%s failed on %s (files left in %s)\n",
+                      contender.label.c_str(), picture.file,
+                      directory.c_str());
+          return false;
+        }
+        KeepBest(run, round == 0, &best[k]);
+        if (k == 0) {
+          std::rename(lmp_path.c_str(), reference_path.c_str());
+          checks[k] = "the reference";
+        } else if (contender.exact) {
+          const bool same = SameFiles(lmp_path, reference_path);
+          if (round == 0 || !same) checks[k] = same ? "same bytes" : "DIFFERS";
+          all_ok = all_ok && same;
+        } else if (!contender.output.empty()) {
+          const std::string output_path = directory + "/" + contender.output;
+          const long long farther =
+              NotNearest(picture_path, reference_path, output_path);
+          checks[k] = farther < 0 ? "cannot compare"
+                                  : std::to_string(farther) + " of " +
+                                        std::to_string(kSide * kSide) +
+                                        " not nearest";
+          std::remove(output_path.c_str());
+        }
+      }
+    }
     for (std::size_t k = 0; k < contenders.size(); ++k) {
-      const Contender& contender = contenders[k];
-      best.push_back(BestOf(runs, contender, directory, picture.file));
-      if (!best.back().ok) {
-        std::printf("%s failed on %s (files left in %s)\n",
-                    contender.label.c_str(), picture.file, directory.c_str());
-        return false;
-      }
-      std::string check = "-";
-      if (k == 0) {
-        std::rename(lmp_path.c_str(), reference_path.c_str());
-        check = "the reference";
-      } else if (contender.exact) {
-        const bool same = SameFiles(lmp_path, reference_path);
-        check = same ? "same bytes" : "DIFFERS";
-        all_ok = all_ok && same;
-      } else if (!contender.output.empty()) {
-        const std::string output_path = directory + "/" + contender.output;
-        const long long farther =
-            NotNearest(picture_path, reference_path, output_path);
-        check = farther < 0 ? "cannot compare"
-                            : std::to_string(farther) + " of " +
-                                  std::to_string(kSide * kSide) +
-                                  " not nearest";
-        std::remove(output_path.c_str());
-      }
       std::printf("%-16s %-27s %9.3f %8.3f %8.1fx %11.1f  %s\n", picture.name,
-                  contender.label.c_str(), best.back().seconds,
-                  best.back().cpu_seconds,
-                  best[0].seconds / best.back().seconds, best.back().peak_mib,
-                  check.c_str());
+                  contenders[k].label.c_str(), best[k].seconds,
+                  best[k].cpu_seconds, best[0].seconds / best[k].seconds,
+                  best[k].peak_mib, checks[k].c_str());
     }
     // The targets, on noise: pixdex on one processor at most half Pillow's
     // time, and on all processors at most 1.5 times the floor.
