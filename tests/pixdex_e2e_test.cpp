@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -386,6 +387,80 @@ TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
     EXPECT_EQ(dir.Read("palette.lmp"), c.palette);
     EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
   }
+}
+
+// The nearest-entry rule worked out here, one pixel and one entry at a
+// time: the lowest index among the entries 0 to 254 nearest to the colour
+// (the sum of the three channel differences), 255 only when every one of
+// them is 765 away.
+char NearestIndexByTheRule(const std::string& palette, int red, int green,
+                           int blue) {
+  int best = 765;
+  int best_index = 255;
+  for (int i = 0; i < 255; ++i) {
+    const auto channel = [&](int c) {
+      return static_cast<int>(static_cast<unsigned char>(palette[3 * i + c]));
+    };
+    const int distance = std::abs(channel(0) - red) +
+                         std::abs(channel(1) - green) +
+                         std::abs(channel(2) - blue);
+    if (distance < best) {
+      best = distance;
+      best_index = i;
+    }
+  }
+  return static_cast<char>(best_index);
+}
+
+// A picture large enough that its colours are not compared with every
+// entry: random colours, one pixel in eight the colour of a random entry
+// (entry 255 among them), against a palette of random dark colours (each
+// channel below 128), some of which stand twice, so that the brightest
+// pixels lie 255 or more from every entry. Every pixel must still get the
+// index of the rule.
+TEST(PixdexConvert, LargePictureGivesEveryPixelTheIndexOfTheRule) {
+  constexpr std::uint16_t kWidth = 640;
+  constexpr std::uint16_t kHeight = 480;
+  std::uint32_t state = 12345;
+  const auto next_byte = [&state] {
+    state = state * 1664525u + 1013904223u;  // a linear congruential step
+    return static_cast<int>(state >> 24);
+  };
+  std::string palette;
+  for (int i = 0; i < 256; ++i) {
+    if (i % 16 == 15) {
+      palette += palette.substr(3 * (i - 8), 3);  // the colour of entry i - 8
+    } else {
+      palette += Rgb3(next_byte() / 2, next_byte() / 2, next_byte() / 2);
+    }
+  }
+  std::string pixels;
+  std::string indexes(std::size_t{kWidth} * kHeight, '\0');
+  for (int row = 0; row < kHeight; ++row) {  // stored bottom row first
+    for (int column = 0; column < kWidth; ++column) {
+      int red = next_byte();
+      int green = next_byte();
+      int blue = next_byte();
+      if (red % 8 == 0) {
+        const int entry = next_byte();
+        red = static_cast<unsigned char>(palette[3 * entry]);
+        green = static_cast<unsigned char>(palette[3 * entry + 1]);
+        blue = static_cast<unsigned char>(palette[3 * entry + 2]);
+      }
+      pixels += Bgr(red, green, blue);
+      indexes[std::size_t{kWidth} * (kHeight - 1 - row) + column] =
+          NearestIndexByTheRule(palette, red, green, blue);
+    }
+  }
+  ScratchDir dir;
+  dir.Write("palette.lmp", palette);
+  dir.Write("pic.tga", TgaFile(kWidth, kHeight, pixels));
+  const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
+  EXPECT_EQ(run.out, PixdexConverted("pic.tga", kWidth, kHeight,
+                                     kPaletteFound, "pic.lmp"));
+  ExpectCleanExit(run, 0);
+  EXPECT_TRUE(dir.Read("pic.lmp") == Lmp(kWidth, kHeight, indexes))
+      << "the indexes differ from the rule's";
 }
 
 TEST(PixdexConvert, LongerPaletteFileIsFoundAndItsFirst768BytesUsed) {
