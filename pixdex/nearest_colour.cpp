@@ -14,33 +14,37 @@ bool Always() { return true; }
 
 // One row for each kernel, in the order of SearchKernel: its name, whether
 // this processor can run it, the kernel itself, the pixels of one of its
-// batches, its search by fine cells if it has one (without one, runs are
-// sorted by cell), and the shortest run it searches by cells. A kernel that
-// this build does not hold has no function.
+// batches, the shortest run it sorts by cell, and its search by fine cells
+// with the shortest run that takes it, if it has one. A kernel that this
+// build does not hold has no function.
 struct KernelRow {
   SearchKernel kernel;
   const char* name;
   bool (*runs_here)();
   KernelFunction function;
   std::size_t lanes;
-  FineCellKernel by_fine_cells;
   std::size_t cells_from;
+  FineCellKernel by_fine_cells;
+  std::size_t fine_cells_from;
 };
 
 // The plain scan is the reference the others are measured against: it
 // always scans every entry.
-constexpr std::size_t kNever = ~std::size_t{0};
+constexpr std::size_t kNever = kNeverByCells;
+constexpr std::size_t kPixels64Ki = std::size_t{1} << 16;
+constexpr std::size_t kPixels128Ki = std::size_t{1} << 17;
 
 const KernelRow kKernels[] = {
-    {SearchKernel::kPlain, "plain", Always, IndexBgrPixelsPlain, 1, nullptr,
-     kNever},
+    {SearchKernel::kPlain, "plain", Always, IndexBgrPixelsPlain, 1, kNever,
+     nullptr, kNever},
     {SearchKernel::kPortable, "portable", Always, IndexBgrPixelsPortable, 16,
-     nullptr, std::size_t{1} << 16},
+     kPixels64Ki, nullptr, kNever},
 #ifdef PIXDEX_HAVE_X86_KERNELS
     {SearchKernel::kAvx2, "avx2", CpuHasAvx2, IndexBgrPixelsAvx2, 32,
-     IndexBgrPixelsByFineCellsAvx2, std::size_t{1} << 17},
+     kPixels64Ki, IndexBgrPixelsByFineCellsAvx2, kPixels128Ki},
 #else
-    {SearchKernel::kAvx2, "avx2", nullptr, nullptr, 32, nullptr, kNever},
+    {SearchKernel::kAvx2, "avx2", nullptr, nullptr, 32, kNever, nullptr,
+     kNever},
 #endif
 };
 
@@ -151,6 +155,10 @@ std::size_t CellSearchFrom(SearchKernel kernel) {
   return RowOf(kernel).cells_from;
 }
 
+std::size_t FineCellSearchFrom(SearchKernel kernel) {
+  return RowOf(kernel).fine_cells_from;
+}
+
 bool MachineSupports(SearchKernel kernel) {
   const KernelRow& row = RowOf(kernel);
   return kernel <= kWidestBuiltKernel && row.function != nullptr &&
@@ -185,17 +193,22 @@ NearestIndexSearch::NearestIndexSearch(const Palette& palette,
       kernel_(MachineSupports(kernel) ? kernel : BestSearchKernel()),
       function_(RowOf(kernel_).function),
       lanes_(RowOf(kernel_).lanes),
+      cells_from_(RowOf(kernel_).cells_from),
       by_fine_cells_(RowOf(kernel_).by_fine_cells),
-      cells_from_(RowOf(kernel_).cells_from) {}
+      fine_cells_from_(RowOf(kernel_).fine_cells_from) {}
 
 bool NearestIndexSearch::BuildCells() const {
-  std::call_once(cells_built_, [this] {
-    cells_ = MakeCellCandidates(planes_);
-    if (cells_ && by_fine_cells_ != nullptr) {
-      fine_cells_ = MakeFineCellGroups(planes_, *cells_);
-    }
+  std::call_once(cells_built_,
+                 [this] { cells_ = MakeCellCandidates(planes_); });
+  return cells_ != nullptr;
+}
+
+bool NearestIndexSearch::BuildFineCells() const {
+  if (!BuildCells()) return false;
+  std::call_once(fine_cells_built_, [this] {
+    fine_cells_ = MakeFineCellGroups(planes_, *cells_);
   });
-  return cells_ && (by_fine_cells_ == nullptr || fine_cells_);
+  return fine_cells_ != nullptr;
 }
 
 void NearestIndexSearch::IndexBgrPixels(const std::uint8_t* bgr,
@@ -246,12 +259,13 @@ bool NearestIndexSearch::IndexByCells(const std::uint8_t* bgr,
       continue;
     }
 
-    if (!BuildCells()) return false;
-    if (by_fine_cells_ != nullptr) {
+    if (count >= fine_cells_from_) {
+      if (!BuildFineCells()) return false;
       by_fine_cells_(planes_, *cells_, *fine_cells_, chunk_bgr + 3 * probe,
                      pixels - probe, chunk_indexes + probe);
       continue;
     }
+    if (!BuildCells()) return false;
     const CellCandidates* const cells = cells_.get();
     if (!room) {
       room.reset(new (std::nothrow)

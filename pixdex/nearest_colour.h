@@ -46,20 +46,25 @@ SearchKernel BestSearchKernel();
 // exactly the index that FindNearestIndex gives.
 //
 // Runs of many pixels are searched by cells of colour space, each pixel
-// against its cell's candidates only (see nearest_colour_cells.h). With
-// AVX2, each pixel is searched on its own against the candidates of its
-// fine cell, 16 at a time. The other kernels sort the pixels of a run by
-// cell and search those of one cell together. The candidates are worked
-// out once, on the first run long enough to pay for them. A run whose first
-// pixels meet exact matches among the first few entries is searched against
-// all entries instead: that stops early and costs less.
+// against its cell's candidates only (see nearest_colour_cells.h): the
+// pixels of a run are sorted by cell, and those of one cell are searched
+// together. With AVX2, the longest runs are not sorted: each pixel is
+// searched on its own against the candidates of its fine cell, 16 at a
+// time. The candidates are worked out once, on the first run long enough
+// to pay for them. A run whose first pixels meet exact matches among the
+// first few entries is searched against all entries instead: that stops
+// early and costs less.
 //
 // One search may be used from several threads at once.
 
-// Runs shorter than this many pixels are searched against all entries:
-// working out the cells' candidates would cost more than it saves. The
-// fine cells of the AVX2 kernel take longer to work out than the cells.
+// Runs shorter than CellSearchFrom(kernel) pixels are searched against all
+// entries, and runs of FineCellSearchFrom(kernel) pixels or more by fine
+// cells: working out the cells' candidates, or the fine cells', would cost
+// more than it saves on shorter runs. kNeverByCells for a kernel that does
+// not search that way.
+constexpr std::size_t kNeverByCells = ~std::size_t{0};
 std::size_t CellSearchFrom(SearchKernel kernel);
+std::size_t FineCellSearchFrom(SearchKernel kernel);
 
 class NearestIndexSearch {
  public:
@@ -80,10 +85,11 @@ class NearestIndexSearch {
  private:
   struct SortingRoom;
 
-  // Works out the cells' candidates, and the fine cells' for a kernel that
-  // searches by them, on its first call. False when there is no memory for
-  // them.
+  // Work out the cells' candidates, or the fine cells' (and the cells'
+  // they are drawn from), on their first call. False when there is no
+  // memory for them.
   bool BuildCells() const;
+  bool BuildFineCells() const;
   // False when there is no memory for the sorting or the candidates; some
   // indexes may then have been written, and all are to be written again.
   bool IndexByCells(const std::uint8_t* bgr, std::size_t count,
@@ -93,9 +99,11 @@ class NearestIndexSearch {
   SearchKernel kernel_;
   KernelFunction function_;
   std::size_t lanes_;
-  FineCellKernel by_fine_cells_;
   std::size_t cells_from_;
+  FineCellKernel by_fine_cells_;
+  std::size_t fine_cells_from_;
   mutable std::once_flag cells_built_;
+  mutable std::once_flag fine_cells_built_;
   mutable std::unique_ptr<CellCandidates> cells_;
   mutable std::unique_ptr<FineCellGroups> fine_cells_;
 };

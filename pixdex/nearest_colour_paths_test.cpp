@@ -69,22 +69,35 @@ void ExpectKernelGives(SearchKernel kernel,
   }
 }
 
-// The same, and again with the pixels repeated into a run long enough to
-// be searched by cells.
+// The shortest runs that `kernel` searches by cells and by fine cells,
+// those it has.
+std::vector<std::size_t> CellRunLengths(SearchKernel kernel) {
+  std::vector<std::size_t> lengths;
+  for (const std::size_t from :
+       {CellSearchFrom(kernel), FineCellSearchFrom(kernel)}) {
+    if (from != kNeverByCells) lengths.push_back(from);
+  }
+  return lengths;
+}
+
+// The same, and again with the pixels repeated into runs long enough to be
+// searched by cells and by fine cells.
 void ExpectKernelGivesAlsoByCells(SearchKernel kernel,
                                   const std::vector<std::uint8_t>& expected,
                                   const Palette& palette, const Bgr& bgr) {
   ExpectKernelGives(kernel, expected, palette, bgr);
-  if (kernel == SearchKernel::kPlain) return;  // it never searches by cells
-  Bgr long_bgr;
-  std::vector<std::uint8_t> long_expected;
-  while (long_expected.size() < CellSearchFrom(kernel) + 100) {
-    long_bgr.insert(long_bgr.end(), bgr.begin(), bgr.end());
-    long_expected.insert(long_expected.end(), expected.begin(), expected.end());
+  for (const std::size_t from : CellRunLengths(kernel)) {
+    Bgr long_bgr;
+    std::vector<std::uint8_t> long_expected;
+    while (long_expected.size() < from + 100) {
+      long_bgr.insert(long_bgr.end(), bgr.begin(), bgr.end());
+      long_expected.insert(long_expected.end(), expected.begin(),
+                           expected.end());
+    }
+    SCOPED_TRACE("repeated to " + std::to_string(long_expected.size()) +
+                 " pixels");
+    ExpectKernelGives(kernel, long_expected, palette, long_bgr);
   }
-  SCOPED_TRACE("repeated to " + std::to_string(long_expected.size()) +
-               " pixels");
-  ExpectKernelGives(kernel, long_expected, palette, long_bgr);
 }
 
 void ExpectKernelMatchesPlainScan(SearchKernel kernel, const Palette& palette,
@@ -398,14 +411,16 @@ TEST_P(KernelTest, AnEntryAsFarAsTheBoundOfAFineCellStaysACandidate) {
 // Runs searched by cells that end at every place in a block or batch of
 // the search, after the first pixels that every run starts with.
 TEST_P(KernelTest, MatchesThePlainScanOnLongRunsOfAnyLength) {
-  if (kernel() == SearchKernel::kPlain) GTEST_SKIP() << "no cells";
+  if (CellRunLengths(kernel()).empty()) GTEST_SKIP() << "no search by cells";
   const Palette palette = BuiltinPalette();
-  for (std::size_t extra : {0, 1, 2, 31, 32, 33, 63, 64, 65, 127, 128, 129,
-                            191, 192, 193}) {
-    const std::size_t count = CellSearchFrom(kernel()) + 128 + extra;
-    SCOPED_TRACE(std::to_string(count) + " pixels");
-    ExpectKernelMatchesPlainScan(kernel(), palette,
-                                 MixedPixels(palette, count, 40 + extra));
+  for (const std::size_t from : CellRunLengths(kernel())) {
+    for (std::size_t extra : {0, 1, 2, 31, 32, 33, 63, 64, 65, 127, 128, 129,
+                              191, 192, 193}) {
+      const std::size_t count = from + 128 + extra;
+      SCOPED_TRACE(std::to_string(count) + " pixels");
+      ExpectKernelMatchesPlainScan(kernel(), palette,
+                                   MixedPixels(palette, count, 40 + extra));
+    }
   }
 }
 

@@ -159,8 +159,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
       }
-      if (kernel != SearchKernel::kPlain &&
-          workload.bgr.size() / 3 >= CellSearchFrom(kernel)) {
+      if (workload.bgr.size() / 3 >= CellSearchFrom(kernel)) {
         benchmark::RegisterBenchmark(
             ("IndexPicture/" + workload.name + "/" + SearchKernelName(kernel) +
              "/one/every_entry")
