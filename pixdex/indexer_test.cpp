@@ -178,10 +178,12 @@ TEST(IndexTgaPictureTest, GivesTheSameBytesOnAnyNumberOfThreads) {
       }
     }
     const TgaHeader header = PictureHeader(width, height, descriptor);
-    const NearestIndexSearch search(palette);
     for (const unsigned threads : {1u, 2u, 3u, 4u, 0u}) {
       SCOPED_TRACE(testing::Message() << "descriptor " << int{descriptor}
                                       << ", threads " << threads);
+      // A fresh search each time, so that the threads work out its cells
+      // while they share it.
+      const NearestIndexSearch search(palette);
       std::vector<std::uint8_t> pixels = stored;
       std::vector<std::uint8_t> indexes(expected.size(), 0);
       IndexTgaPicture(header, pixels.data(), search, indexes.data(), threads);

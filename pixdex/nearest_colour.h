@@ -42,6 +42,15 @@ bool MachineSupports(SearchKernel kernel);
 // The widest kernel that this build, on this processor, can run.
 SearchKernel BestSearchKernel();
 
+// Runs shorter than CellSearchFrom(kernel) pixels are searched against all
+// entries, and runs of FineCellSearchFrom(kernel) pixels or more by fine
+// cells: working out the cells' candidates, or the fine cells', would cost
+// more than it saves on shorter runs. kNeverByCells for a kernel that does
+// not search that way.
+constexpr std::size_t kNeverByCells = ~std::size_t{0};
+std::size_t CellSearchFrom(SearchKernel kernel);
+std::size_t FineCellSearchFrom(SearchKernel kernel);
+
 // The search over many pixels against one palette, giving for every pixel
 // exactly the index that FindNearestIndex gives.
 //
@@ -56,16 +65,6 @@ SearchKernel BestSearchKernel();
 // early and costs less.
 //
 // One search may be used from several threads at once.
-
-// Runs shorter than CellSearchFrom(kernel) pixels are searched against all
-// entries, and runs of FineCellSearchFrom(kernel) pixels or more by fine
-// cells: working out the cells' candidates, or the fine cells', would cost
-// more than it saves on shorter runs. kNeverByCells for a kernel that does
-// not search that way.
-constexpr std::size_t kNeverByCells = ~std::size_t{0};
-std::size_t CellSearchFrom(SearchKernel kernel);
-std::size_t FineCellSearchFrom(SearchKernel kernel);
-
 class NearestIndexSearch {
  public:
   // Searches with `kernel` when the machine supports it, else with

@@ -163,11 +163,6 @@ PIXDEX_TARGET_AVX2 __m256i SearchBatch(const SearchPalette& palette,
 // that the waits for them overlap, then it searches.
 constexpr std::size_t kBlockPixels = 64;
 
-// One candidate group's keys for one pixel, eight in a 16-bit lane each:
-// the distance, saturated at 255, in the high byte and the entry's index in
-// the low byte. The least key is the nearest candidate, and among equally
-// near ones the lowest index. Each lane holds the lesser of two
-// candidates' keys.
 PIXDEX_TARGET_AVX2 __m128i Load16(const std::uint8_t* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
@@ -176,6 +171,11 @@ PIXDEX_TARGET_AVX2 __m128i AbsoluteDifference16Bytes(__m128i a, __m128i b) {
   return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
 }
 
+// One candidate group's keys for one pixel, as eight 16-bit keys: a key
+// holds the distance, saturated at 255, in its high byte and the entry's
+// index in its low byte, so that the least key is the nearest candidate,
+// and among equally near ones the lowest index. Each of the eight is the
+// lesser of two candidates' keys.
 PIXDEX_TARGET_AVX2 __m128i GroupKeys(const CandidateGroup& group, __m128i red,
                                      __m128i green, __m128i blue) {
   const __m128i distance = _mm_adds_epu8(

@@ -151,7 +151,7 @@ std::unique_ptr<CellCandidates> MakeCellCandidates(
 std::unique_ptr<FineCellGroups> MakeFineCellGroups(
     const SearchPalette& palette, const CellCandidates& cells) {
   // Each fine cell takes at most as many groups as its cell's candidates
-  // fill; only the pages written to are ever given memory.
+  // fill; on Linux only the pages written to take memory.
   std::size_t room = 0;
   for (int cell = 0; cell < kCells; ++cell) {
     const std::size_t listed = static_cast<std::size_t>(cells.Of(cell).count);

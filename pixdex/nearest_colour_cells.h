@@ -73,8 +73,8 @@ inline int FineCellOf(const std::uint8_t* bgr) {
 
 // Up to 16 candidates of one fine cell, one cache line: their colours
 // channel by channel, and their indexes, in increasing index order. A
-// cell's last group is filled up with copies of its last candidate, which
-// change no result.
+// fine cell's last group is filled up with copies of its last candidate,
+// which change no result.
 constexpr int kGroupEntries = 16;
 struct alignas(64) CandidateGroup {
   std::uint8_t red[kGroupEntries];

@@ -171,4 +171,36 @@ TEST(CellCandidatesTest, FineCellGroupsAreInIndexOrderAndFilledWithTheLast) {
   }
 }
 
+#ifdef PIXDEX_HAVE_X86_KERNELS
+// The search by fine cells on its own, whatever runs it is given: every
+// colour tried, against each palette, gets the plain scan's index. The
+// clustered and one-colour palettes leave many colours 255 or more from
+// every candidate.
+TEST(FineCellKernelTest, Avx2GivesThePlainScansIndexForEveryColourTried) {
+  if (!CpuHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+  const std::vector<Rgb> colours = ColoursToTry();
+  std::vector<std::uint8_t> bgr;
+  for (const Rgb& colour : colours) {
+    bgr.insert(bgr.end(), {colour.blue, colour.green, colour.red});
+  }
+  for (const PaletteCase& c : Palettes()) {
+    SCOPED_TRACE(c.name);
+    const SearchPalette planes = MakeSearchPalette(c.palette);
+    const Tables tables = MakeTables(c.palette);
+    ASSERT_TRUE(tables.cells && tables.fine);
+    std::vector<std::uint8_t> indexes(colours.size());
+    IndexBgrPixelsByFineCellsAvx2(planes, *tables.cells, *tables.fine,
+                                  bgr.data(), colours.size(), indexes.data());
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const Rgb& colour = colours[i];
+      ASSERT_EQ(int{indexes[i]}, int{FindNearestIndex(c.palette, colour.red,
+                                                      colour.green,
+                                                      colour.blue)})
+          << "colour " << int{colour.red} << ", " << int{colour.green} << ", "
+          << int{colour.blue};
+    }
+  }
+}
+#endif
+
 }  // namespace
