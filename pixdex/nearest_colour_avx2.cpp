@@ -187,17 +187,41 @@ PIXDEX_TARGET_AVX2 __m128i GroupKeys(const CandidateGroup& group, __m128i red,
                        _mm_unpackhi_epi8(index, distance));
 }
 
-// Searches the `count` pixels of a block, at most kBlockPixels, reading one
-// byte past the last of them.
+// The fine cells of 32 pixels, as FineCellOf gives them: the top four bits
+// of red, then of green, then of blue.
+PIXDEX_TARGET_AVX2 void FineCellsOf32Pixels(const std::uint8_t* bgr,
+                                            std::uint16_t* cells) {
+  static_assert(kFineCellShift == 4, "four bits a channel");
+  const Planes planes = LoadPlanes(bgr);
+  const __m256i top_bits = _mm256_set1_epi16(0xF0);
+  for (int half = 0; half < 2; ++half) {
+    const __m256i red = Widen(planes.red, half);
+    const __m256i green = Widen(planes.green, half);
+    const __m256i blue = Widen(planes.blue, half);
+    const __m256i cell = _mm256_or_si256(
+        _mm256_or_si256(
+            _mm256_slli_epi16(_mm256_and_si256(red, top_bits), 4),
+            _mm256_and_si256(green, top_bits)),
+        _mm256_srli_epi16(blue, 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + 16 * half), cell);
+  }
+}
+
+// Searches the `count` pixels of a block, at most kBlockPixels, reading
+// the whole block's bytes and one byte past them.
 PIXDEX_TARGET_AVX2 void SearchBlock(const SearchPalette& palette,
                                     const CellCandidates& cells,
                                     const FineCellGroups& fine,
                                     const std::uint8_t* bgr, std::size_t count,
                                     std::uint8_t* indexes) {
+  static_assert(kBlockPixels == 2 * kLanes, "two batches a block");
+  std::uint16_t cell_of[kBlockPixels];
+  FineCellsOf32Pixels(bgr, cell_of);
+  FineCellsOf32Pixels(bgr + kBatchBytes, cell_of + kLanes);
   const CandidateGroup* groups[kBlockPixels];
   int group_count[kBlockPixels];
   for (std::size_t i = 0; i < count; ++i) {
-    const int cell = FineCellOf(bgr + 3 * i);
+    const int cell = cell_of[i];
     groups[i] = &fine.groups[fine.first[cell]];
     group_count[i] = fine.count[cell];
     _mm_prefetch(reinterpret_cast<const char*>(groups[i]), _MM_HINT_T0);
