@@ -10,10 +10,6 @@
 
 namespace {
 
-// Each thread gets at least this many pixels: starting a thread and
-// sorting its first pixels by cell costs about as much as searching them.
-constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 18;
-
 // The most threads a build may use. A build can be limited to fewer (for
 // instance to one, as a reference to measure the others against) by
 // defining PIXDEX_THREAD_LIMIT, e.g. -DPIXDEX_THREAD_LIMIT=1.

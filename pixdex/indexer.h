@@ -21,6 +21,11 @@ void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
                      const NearestIndexSearch& search, std::uint8_t* indexes,
                      unsigned threads = 0);
 
+// Each thread gets at least this many pixels: starting a thread and
+// working out the cells for its first pixels costs about as much as
+// searching them.
+constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 18;
+
 // The number of threads IndexTgaPicture uses for a picture of `pixels`
 // pixels in `rows` rows when allowed `threads` (0: one for each processor
 // this process may run on).

@@ -39,7 +39,8 @@ int RunPixdex(int argc, char** argv) {
   if (!CheckTgaHoldsPixelBlock(*input, input_path, header)) return 1;
 
   // The pixel rows are read a strip at a time while the output is written.
-  std::optional<PictureStrips> strips = PictureStrips::Allocate(header);
+  std::optional<PictureStrips> strips =
+      PictureStrips::Allocate(header, StripPixelsFor(header));
   if (!strips) {
     PrintOutOfMemory();
     return 1;

@@ -30,6 +30,21 @@ TgaHeader StripHeader(const TgaHeader& header, std::uint32_t first,
 
 }  // namespace
 
+std::uint64_t StripPixelsFor(const TgaHeader& header) {
+  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+  if (pixels <= kLeastStripPixels) return kLeastStripPixels;
+  const unsigned threads = IndexingThreads(std::min(pixels, kStripPixels),
+                                           header.height, 0);
+  // A power of two: the strips of pictures whose sides are powers of two
+  // then come out all of one size.
+  std::uint64_t strip_pixels = kLeastStripPixels;
+  while (strip_pixels < threads * kPixelsPerThread &&
+         strip_pixels < kStripPixels) {
+    strip_pixels *= 2;
+  }
+  return strip_pixels;
+}
+
 std::optional<PictureStrips> PictureStrips::Allocate(
     const TgaHeader& header, std::uint64_t strip_pixels) {
   const std::uint32_t rows = RowsPerStrip(header, strip_pixels);

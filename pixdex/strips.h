@@ -4,9 +4,9 @@
 // does not grow with the picture. While one strip is indexed, the next one
 // is read.
 //
-// A strip is at most kStripPixels pixels (whole rows, at least one), held
-// twice over as 3-byte pixels and 1-byte indexes: 32 MiB at the most, for a
-// picture of any size.
+// A strip is whole rows, at least one, of at most StripPixelsFor(header)
+// pixels, held twice over as 3-byte pixels and 1-byte indexes: 32 MiB at the
+// most, for a picture of any size.
 #ifndef PIXDEX_STRIPS_H_
 #define PIXDEX_STRIPS_H_
 
@@ -19,7 +19,17 @@
 #include "formats/tga.h"
 #include "pixdex/nearest_colour.h"
 
+// Strips of kLeastStripPixels to kStripPixels pixels, a power of two:
+// enough for each of the run's indexing threads to get a share that pays
+// for itself, and no more, so that a run on fewer processors takes less
+// memory and finds more of its strips in the processor's caches.
+constexpr std::uint64_t kLeastStripPixels = std::uint64_t{1} << 20;
 constexpr std::uint64_t kStripPixels = std::uint64_t{1} << 22;
+
+// The strip size for a picture with this header, from the number of
+// threads that will index it (which asks the system only for a picture
+// large enough to share out).
+std::uint64_t StripPixelsFor(const TgaHeader& header);
 
 class PictureStrips {
  public:
@@ -27,7 +37,7 @@ class PictureStrips {
   // `strip_pixels` pixels each; nothing when they cannot be had. A picture
   // of one strip takes one set of buffers of its own size.
   static std::optional<PictureStrips> Allocate(
-      const TgaHeader& header, std::uint64_t strip_pixels = kStripPixels);
+      const TgaHeader& header, std::uint64_t strip_pixels);
 
   // The rows in every strip but perhaps the last.
   std::uint32_t rows_per_strip() const { return rows_per_strip_; }

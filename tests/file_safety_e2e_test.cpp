@@ -508,15 +508,18 @@ TEST(FullDisk, AfterTheFirstFourKibibytesKeepsTheEarlierOutput) {
 TEST(Memory, APictureThatPassesTheSizeCheckButCannotBeHeldIsReported) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's memory limit";
   // 8192 x 8192 pixels, and the file (sparse) holds them all. They are read
-  // in strips of 512 rows, whose pixels take 12 MiB and their indexes 4 MiB,
-  // twice over so that the next strip can be read while one is indexed; the
-  // run may take 8 MiB.
+  // in strips of 128 rows (up to four processors) to 512 rows (sixteen or
+  // more), whose pixels take 3 to 12 MiB and their indexes 1 to 4 MiB, twice
+  // over so that the next strip can be read while one is indexed. The run
+  // may take 8 MiB in all, or, under the address sanitizer, which caps each
+  // allocation, 2 MiB at once.
   ScratchDir dir;
   dir.Write("big.tga", TgaHeaderOf(8192, 8192));
   ASSERT_EQ(truncate(dir.PathOf("big.tga").c_str(), 18 + 8192ll * 8192 * 3), 0);
   dir.Write("big.lmp", kEarlierLmp);
   RunOptions options;
-  options.memory_limit_bytes = 8ull << 20;
+  options.memory_limit_bytes =
+      ProgramsUseAddressSanitizer() ? 2ull << 20 : 8ull << 20;
   const RunResult run = RunProgram("pixdex", {"big.tga"}, dir.path(), options);
   ExpectRun(run,
             transcript::kPixdexBanner + transcript::Opening("big.tga") +

@@ -258,6 +258,8 @@ bool ProgramsRunNatively() {
   return Environment("SUITE_PROGRAM_RUNNER").empty();
 }
 
+bool ProgramsUseAddressSanitizer() { return kProgramsUseAddressSanitizer; }
+
 RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::string& directory, RunOptions options) {

@@ -72,4 +72,8 @@ std::string ProgramFile(const std::string& program);
 // host's file-system semantics (permissions, resource limits) apply.
 bool ProgramsRunNatively();
 
+// True when the programs are built with the address sanitizer, so that
+// RunOptions::memory_limit_bytes caps each allocation, not the address space.
+bool ProgramsUseAddressSanitizer();
+
 #endif  // TESTS_PROGRAM_RUNNER_H_
