@@ -378,34 +378,25 @@ TEST_P(KernelTest, NoEarlyStopWhenEveryPixelIsOneAwayButNotExact) {
 
 // A cell where one entry's largest distance to it equals another's
 // smallest: at the corner where both are that far, the lower index wins,
-// so the nearer-looking entry must not be left out. Pixel (31, 31, 31) is
-// 93 from entry 2, black, whose largest distance to any colour from
-// (0, 0, 0) to (31, 31, 31) is 93, and 93 from entry 1, (62, 62, 62), whose
-// smallest distance to those colours is 93.
+// so the nearer-looking entry must not be left out. For the cell of
+// colours from (0, 0, 0) to (s, s, s), with s = 31 (a cell) or 15 (a fine
+// cell): pixel (s, s, s) is 3s from entry 2, black, whose largest distance
+// to the cell is 3s, and 3s from entry 1, (2s, 2s, 2s), whose smallest
+// distance to it is 3s. One step off the corner, one or the other is
+// nearer.
 TEST_P(KernelTest, AnEntryAsFarAsTheBoundStaysACandidate) {
-  Palette palette = Filled(Rgb{255, 255, 255});
-  palette[1] = Rgb{62, 62, 62};
-  palette[2] = Rgb{0, 0, 0};
-  Bgr bgr;
-  AppendPixel(&bgr, Rgb{31, 31, 31});
-  AppendPixel(&bgr, Rgb{30, 31, 31});  // 92 from black, 94 from entry 1
-  AppendPixel(&bgr, Rgb{31, 31, 32});  // 95 from black, 92 from entry 1
-  ExpectKernelGivesAlsoByCells(kernel(), {1, 2, 1}, palette, bgr);
-}
-
-// The same for a fine cell of 16 x 16 x 16 colours: pixel (15, 15, 15) is
-// 45 from black, as far as black is from any colour of the fine cell from
-// (0, 0, 0) to (15, 15, 15), and 45 from entry 1, (30, 30, 30), whose
-// smallest distance to it is 45.
-TEST_P(KernelTest, AnEntryAsFarAsTheBoundOfAFineCellStaysACandidate) {
-  Palette palette = Filled(Rgb{255, 255, 255});
-  palette[1] = Rgb{30, 30, 30};
-  palette[2] = Rgb{0, 0, 0};
-  Bgr bgr;
-  AppendPixel(&bgr, Rgb{15, 15, 15});
-  AppendPixel(&bgr, Rgb{14, 15, 15});  // 44 from black, 46 from entry 1
-  AppendPixel(&bgr, Rgb{15, 15, 16});  // 46 from black, 44 from entry 1
-  ExpectKernelGivesAlsoByCells(kernel(), {1, 2, 1}, palette, bgr);
+  for (const std::uint8_t s : {31, 15}) {
+    SCOPED_TRACE("cell side " + std::to_string(s + 1));
+    const auto v = [](int value) { return static_cast<std::uint8_t>(value); };
+    Palette palette = Filled(Rgb{255, 255, 255});
+    palette[1] = Rgb{v(2 * s), v(2 * s), v(2 * s)};
+    palette[2] = Rgb{0, 0, 0};
+    Bgr bgr;
+    AppendPixel(&bgr, Rgb{s, s, s});
+    AppendPixel(&bgr, Rgb{v(s - 1), s, s});  // 3s - 1 from black, 3s + 1 from 1
+    AppendPixel(&bgr, Rgb{s, s, v(s + 1)});  // 3s + 1 from black, 3s - 1 from 1
+    ExpectKernelGivesAlsoByCells(kernel(), {1, 2, 1}, palette, bgr);
+  }
 }
 
 // Runs searched by cells that end at every place in a block or batch of
