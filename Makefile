@@ -158,6 +158,7 @@ test-cross: all
 	cmake --build $(CROSS_BUILD_DIR) -j $(JOBS)
 	qemu-$(ARCH) $(CROSS_BUILD_DIR)/formats/formats_test --gtest_brief=1
 	qemu-$(ARCH) $(CROSS_BUILD_DIR)/files/files_test --gtest_brief=1
+	qemu-$(ARCH) $(CROSS_BUILD_DIR)/palettes/palettes_test --gtest_brief=1
 	qemu-$(ARCH) $(CROSS_BUILD_DIR)/pixdex/pixdex_test --gtest_brief=1
 	SUITE_PROGRAM_DIR=$(CURDIR)/$(CROSS_BUILD_DIR) SUITE_PROGRAM_RUNNER=$$(command -v qemu-$(ARCH)) \
 	  $(BUILD_DIR)/tests/e2e_test --gtest_brief=1
@@ -171,7 +172,8 @@ bench:
 	  --benchmark_display_aggregates_only=true
 	$(BENCH_DIR)/bench/pixdex_process_bench $(BENCH_RUNS) $(BENCH_LOOP_RUNS)
 
-# Every build directory that the targets above make.
+# Every build directory that the targets above make, and build-no-gtest,
+# where the check that runs without GoogleTest builds.
 clean:
 	rm -rf $(BUILD_DIR) $(CLANG_BUILD_DIR) $(BENCH_DIR) $(SANITIZE_BUILD_DIR) \
 	  $(FUZZ_BUILD_DIR) $(WINDOWS_BUILD_DIR) $(DEB_DIR) $(DEB_AGAIN_DIR) \

@@ -16,7 +16,8 @@
 #include "formats/palette.h"
 #include "formats/tga.h"
 
-// "PIXDEX V1.0 by Orlowyn", then a line of 28 "=" and a blank line.
+// "<PROGRAM> V<version> by Orlowyn" (for pixdex, "PIXDEX V1.0 by
+// Orlowyn"), then a line of 28 "=" and a blank line.
 void PrintBanner(const char* program, const char* version);
 
 // Without a file name on the command line: "[ERROR] No .<kind> file

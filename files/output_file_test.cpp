@@ -173,47 +173,40 @@ TEST(WriteFileIntoPlaceTest, FailsWhenThePathIsADirectory) {
   EXPECT_EQ(dir.List("out.lmp"), Names{"inside"});
 }
 
-// A file-size limit of 0 makes every write that would grow a file fail, as
-// on a full disk; SIGXFSZ is ignored so that the write returns an error
-// instead of ending the process.
+// A file-size limit makes every write that would grow a file beyond it
+// fail, as on a full disk; SIGXFSZ is ignored so that the write returns an
+// error instead of ending the process. With a limit of 0 the disk is full
+// from the start; with 4 KiB it fills up midway: the first write stores
+// part of the bytes, the next one fails.
 TEST(WriteFileIntoPlaceTest, LeavesTheEarlierFileWhenTheDiskIsFull) {
-  ScratchDir dir;
-  dir.Write("out.lmp", "earlier");
+  struct Case {
+    const char* what;
+    rlim_t room;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"full from the start", 0, "new bytes"},
+      {"filling up midway", 4096, std::string(65536, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.Write("out.lmp", "earlier");
 
-  struct rlimit previous_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
-  struct rlimit no_room = previous_limit;
-  no_room.rlim_cur = 0;
-  void (*previous_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &no_room), 0);
-  const bool written = Write(dir.PathOf("out.lmp"), "new bytes");
-  setrlimit(RLIMIT_FSIZE, &previous_limit);
-  std::signal(SIGXFSZ, previous_handler);
+    struct rlimit previous_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
+    struct rlimit room = previous_limit;
+    room.rlim_cur = c.room;
+    void (*previous_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
+    const bool written = Write(dir.PathOf("out.lmp"), c.bytes);
+    setrlimit(RLIMIT_FSIZE, &previous_limit);
+    std::signal(SIGXFSZ, previous_handler);
 
-  EXPECT_FALSE(written);
-  EXPECT_EQ(dir.Read("out.lmp"), "earlier");
-  EXPECT_EQ(dir.List(), Names{"out.lmp"});
-}
-
-// A disk that fills up after the first 4 KiB: the first write stores part
-// of the bytes, the next one fails.
-TEST(WriteFileIntoPlaceTest, LeavesTheEarlierFileWhenTheDiskFillsUpMidway) {
-  ScratchDir dir;
-  dir.Write("out.lmp", "earlier");
-
-  struct rlimit previous_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
-  struct rlimit room = previous_limit;
-  room.rlim_cur = 4096;
-  void (*previous_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
-  const bool written = Write(dir.PathOf("out.lmp"), std::string(65536, 'x'));
-  setrlimit(RLIMIT_FSIZE, &previous_limit);
-  std::signal(SIGXFSZ, previous_handler);
-
-  EXPECT_FALSE(written);
-  EXPECT_EQ(dir.Read("out.lmp"), "earlier");
-  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.Read("out.lmp"), "earlier");
+    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  }
 }
 
 TEST(WriteFileIntoPlaceTest, ReplacedFileKeepsItsPermissionsAndOwner) {

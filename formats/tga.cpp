@@ -73,7 +73,7 @@ std::uint64_t TgaPixelBlockSize(const TgaHeader& header) {
 }
 
 bool TgaFileHoldsPixelBlock(const TgaHeader& header, std::uint64_t file_size) {
-  return file_size >= TgaPixelBlockOffset(header) + TgaPixelBlockSize(header);
+  return file_size >= TgaFileSize(header);
 }
 
 std::uint64_t TgaRowOffset(const TgaHeader& header,
@@ -82,6 +82,11 @@ std::uint64_t TgaRowOffset(const TgaHeader& header,
       StoredTopRowFirst(header) ? row_from_top
                                 : header.height - 1u - row_from_top;
   return RowSize(header) * stored_row;
+}
+
+std::uint64_t TgaRowsOffset(const TgaHeader& header, std::uint32_t first,
+                            std::uint32_t end) {
+  return std::min(TgaRowOffset(header, first), TgaRowOffset(header, end - 1));
 }
 
 void TgaRowToLeftToRight(const TgaHeader& header, std::uint8_t* row) {

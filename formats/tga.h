@@ -80,6 +80,12 @@ bool TgaFileHoldsPixelBlock(const TgaHeader& header, std::uint64_t file_size);
 // picture, as a byte offset into the pixel block.
 std::uint64_t TgaRowOffset(const TgaHeader& header, std::uint32_t row_from_top);
 
+// Where the stored rows that show rows `first` to `end - 1` from the top
+// begin in the pixel block: they follow each other, from the top one down or
+// from the bottom one up. `first` is less than `end`.
+std::uint64_t TgaRowsOffset(const TgaHeader& header, std::uint32_t first,
+                            std::uint32_t end);
+
 // Puts the pixels of one stored row into left-to-right order, in place. Rows
 // that are already stored left to right are left alone.
 void TgaRowToLeftToRight(const TgaHeader& header, std::uint8_t* row);

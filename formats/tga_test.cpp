@@ -164,6 +164,11 @@ TEST(TgaLayoutTest, RowOffsetFollowsDescriptorBit5) {
         << "descriptor " << int{c.descriptor};
     EXPECT_EQ(TgaRowOffset(header, 1), c.bottom_row_offset)
         << "descriptor " << int{c.descriptor};
+    // Both rows begin at the start of the block, whichever is stored first.
+    EXPECT_EQ(TgaRowsOffset(header, 0, 2), 0u)
+        << "descriptor " << int{c.descriptor};
+    EXPECT_EQ(TgaRowsOffset(header, 1, 2), c.bottom_row_offset)
+        << "descriptor " << int{c.descriptor};
   }
 }
 

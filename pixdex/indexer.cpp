@@ -37,7 +37,8 @@ void IndexBand(const TgaHeader& header, std::uint8_t* pixels,
   const std::uint64_t top = TgaRowOffset(header, first);
   const std::uint64_t bottom = TgaRowOffset(header, end - 1);
   std::uint8_t* band = indexes + width * first;
-  search.IndexBgrPixels(pixels + std::min(top, bottom), width * rows, band);
+  search.IndexBgrPixels(pixels + TgaRowsOffset(header, first, end),
+                        width * rows, band);
   if (bottom < top) {
     for (std::uint64_t r = 0; r < rows / 2; ++r) {
       std::swap_ranges(band + width * r, band + width * (r + 1),

@@ -85,8 +85,7 @@ bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
   const auto read = [&](std::uint32_t first, Buffers& buffers) {
     const std::uint32_t end = end_of(first);
     const std::uint64_t offset =
-        TgaPixelBlockOffset(header_) + std::min(TgaRowOffset(header_, first),
-                                                TgaRowOffset(header_, end - 1));
+        TgaPixelBlockOffset(header_) + TgaRowsOffset(header_, first, end);
     return input.ReadAt(offset, buffers.pixels.data(),
                         row_size * (end - first));
   };

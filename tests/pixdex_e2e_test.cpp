@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -177,6 +178,11 @@ TEST(PixdexOutputName, LastThreeCharactersBecomeLmp) {
     ExpectCleanExit(run, 0);
     EXPECT_EQ(dir.Read(c.output), kWhitePixelBuiltinLmp);
     EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
+    const bool in_d = c.input[0] == 'd';
+    std::vector<std::string> names = Names({"d", c.input, c.output});
+    std::sort(names.begin(), names.end());  // as List gives them
+    EXPECT_EQ(dir.List(), in_d ? Names({"d"}) : names);
+    EXPECT_EQ(dir.List("d"), in_d ? Names({"abc", "lmp"}) : Names({}));
   }
 }
 
@@ -461,6 +467,7 @@ TEST(PixdexConvert, LargePictureGivesEveryPixelTheIndexOfTheRule) {
   ExpectCleanExit(run, 0);
   EXPECT_TRUE(dir.Read("pic.lmp") == Lmp(kWidth, kHeight, indexes))
       << "the indexes differ from the rule's";
+  EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
 }
 
 TEST(PixdexConvert, LongerPaletteFileIsFoundAndItsFirst768BytesUsed) {
@@ -736,7 +743,10 @@ TEST(PixdexOutput, NewFileGetsTheModeOfAPlainCreate) {
     const mode_t saved = umask(mask);  // the program inherits it
     const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
     umask(saved);
+    EXPECT_EQ(run.out,
+              PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"));
     ExpectCleanExit(run, 0);
+    EXPECT_EQ(dir.Read("wall.lmp"), kWhitePixelBuiltinLmp);
     struct stat status;
     ASSERT_EQ(stat(dir.PathOf("wall.lmp").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);

@@ -295,7 +295,6 @@ TEST(PixdrawRefusal, AllocationFailuresAreReportedAfterTheSizeCheck) {
     std::filesystem::resize_file(dir.PathOf("big.lmp"),
                                  8 + std::uint64_t{c.side} * c.side);
     ASSERT_EQ(chmod(dir.PathOf("big.lmp").c_str(), 0644), 0);
-    const DirectoryContents before = dir.Contents();
     RunOptions options;
     options.memory_limit_bytes = 64ull << 20;
     const RunResult run =
@@ -303,23 +302,41 @@ TEST(PixdrawRefusal, AllocationFailuresAreReportedAfterTheSizeCheck) {
     EXPECT_EQ(run.out, c.transcript);
     ExpectCleanExit(run, 1);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"big.lmp"});
+    // The input as it was: its size, and its header (the rest is a hole).
+    EXPECT_EQ(std::filesystem::file_size(dir.PathOf("big.lmp")),
+              8 + std::uint64_t{c.side} * c.side);
+    std::ifstream input(dir.PathOf("big.lmp"), std::ios::binary);
+    std::string header(8, '\0');
+    input.read(header.data(), 8);
+    EXPECT_EQ(header, Le32(c.side) + Le32(c.side));
   }
 }
 
 // ---------------------------------------------------------------------------
 // Round trips through pixdex.
 
-// Runs `program` on `input` in `dir` and expects it to succeed.
-void RunOk(const char* program, const std::string& input,
-           const ScratchDir& dir) {
+// Runs pixdex or pixdraw on `input`, a picture of `width` x `height`, in
+// `dir` and expects it to succeed with the whole transcript of a success,
+// with the palette.lmp of `dir` or, without one, the built-in palette.
+void RunOk(const std::string& program, const std::string& input,
+           const ScratchDir& dir, int width, int height) {
+  const std::string& palette_lines =
+      std::filesystem::exists(dir.PathOf("palette.lmp")) ? kPaletteFound
+                                                         : kPaletteMissing;
   const RunResult run = RunProgram(program, {input}, dir.path());
+  EXPECT_EQ(run.out,
+            program == "pixdraw"
+                ? PixdrawDrawn(input, width, height, palette_lines)
+                : PixdexConverted(input, width, height, palette_lines,
+                                  input.substr(0, input.size() - 3) + "lmp"));
   ExpectCleanExit(run, 0);
-  EXPECT_NE(
-      run.out.find(Saving(std::string(program) == "pixdraw"
-                              ? input + ".tga"
-                              : input.substr(0, input.size() - 3) + "lmp")),
-      std::string::npos)
-      << run.out;
+}
+
+// The built-in palette as the build writes it to a file.
+std::string BuiltinPaletteFileBytes() {
+  std::ifstream stream(SUITE_BUILTIN_PALETTE_FILE, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(stream)),
+                     std::istreambuf_iterator<char>());
 }
 
 TEST(PixdrawRoundTrip, PixdexGivesBackTheSameIndexesForADistinctPalette) {
@@ -332,11 +349,11 @@ TEST(PixdrawRoundTrip, PixdexGivesBackTheSameIndexesForADistinctPalette) {
   dir.Write("palette.lmp", kPalette);
   dir.Write("wall.tga", ExpectedTga(7, 5, indexes, kPalette));
 
-  RunOk("pixdex", "wall.tga", dir);
+  RunOk("pixdex", "wall.tga", dir, 7, 5);
   EXPECT_EQ(dir.Read("wall.lmp"), Lmp(7, 5, indexes));
-  RunOk("pixdraw", "wall.lmp", dir);
+  RunOk("pixdraw", "wall.lmp", dir, 7, 5);
   EXPECT_EQ(dir.Read("wall.lmp.tga"), dir.Read("wall.tga"));
-  RunOk("pixdex", "wall.lmp.tga", dir);
+  RunOk("pixdex", "wall.lmp.tga", dir, 7, 5);
   EXPECT_EQ(dir.Read("wall.lmp.lmp"), Lmp(7, 5, indexes));
 }
 
@@ -359,20 +376,20 @@ TEST(PixdrawRoundTrip, ColoursComeBackWhateverThePalette) {
     ScratchDir dir;
     if (!c.palette.empty()) dir.Write("palette.lmp", c.palette);
     dir.Write("all.lmp", Lmp(15, 17, indexes));
-    RunOk("pixdraw", "all.lmp", dir);
-    if (!c.palette.empty()) {
-      EXPECT_EQ(dir.Read("all.lmp.tga"),
-                ExpectedTga(15, 17, indexes, repeated));
-    }
-    RunOk("pixdex", "all.lmp.tga", dir);
-    RunOk("pixdraw", "all.lmp.lmp", dir);
+    RunOk("pixdraw", "all.lmp", dir, 15, 17);
+    EXPECT_EQ(dir.Read("all.lmp.tga"),
+              ExpectedTga(15, 17, indexes,
+                          c.palette.empty() ? BuiltinPaletteFileBytes()
+                                            : c.palette));
+    RunOk("pixdex", "all.lmp.tga", dir, 15, 17);
+    RunOk("pixdraw", "all.lmp.lmp", dir, 15, 17);
     EXPECT_EQ(dir.Read("all.lmp.lmp.tga"), dir.Read("all.lmp.tga"));
   }
   // With the repeated entries, 200 became 100 and 30 became 3.
   ScratchDir dir;
   dir.Write("palette.lmp", repeated);
   dir.Write("all.tga", ExpectedTga(15, 17, indexes, repeated));
-  RunOk("pixdex", "all.tga", dir);
+  RunOk("pixdex", "all.tga", dir, 15, 17);
   std::string expected = indexes;
   expected[200] = static_cast<char>(100);
   expected[30] = static_cast<char>(3);
@@ -383,11 +400,8 @@ TEST(PixdrawRoundTrip, ColoursComeBackWhateverThePalette) {
 // The built-in palette as a file.
 
 TEST(BuiltinPaletteFile, HoldsThePaletteUsedWhenNoneIsFound) {
-  std::ifstream stream(SUITE_BUILTIN_PALETTE_FILE, std::ios::binary);
-  ASSERT_TRUE(stream) << SUITE_BUILTIN_PALETTE_FILE;
-  const std::string palette((std::istreambuf_iterator<char>(stream)),
-                            std::istreambuf_iterator<char>());
-  ASSERT_EQ(palette.size(), 768u);
+  const std::string palette = BuiltinPaletteFileBytes();
+  ASSERT_EQ(palette.size(), 768u) << SUITE_BUILTIN_PALETTE_FILE;
   for (int index : {0, 7, 16, 208, 251, 254, 255}) {
     EXPECT_EQ(palette.substr(3 * index, 3), kBuiltin.substr(3 * index, 3))
         << "entry " << index;
@@ -404,7 +418,7 @@ TEST(BuiltinPaletteFile, HoldsThePaletteUsedWhenNoneIsFound) {
       RunProgram("swatchdraw", {"builtin-palette.lmp"}, dir.path());
   EXPECT_EQ(drawn.out, SwatchdrawDrawn("builtin-palette.lmp"));
   ExpectCleanExit(drawn, 0);
-  RunOk("pixdraw", "all.lmp", dir);
+  RunOk("pixdraw", "all.lmp", dir, 16, 16);
   EXPECT_EQ(dir.Read("all.lmp.tga"), ExpectedTga(16, 16, indexes, palette));
   EXPECT_EQ(dir.Read("output.tga"), dir.Read("all.lmp.tga"));
 }
