@@ -29,6 +29,19 @@ std::string PaletteBytes() {
   return bytes;
 }
 
+// The swatch (and swatchdraw's chart) of PaletteBytes, stored bottom row
+// first: entry 16y + c at column c of row y from the top.
+std::string SwatchTga() {
+  std::string pixels;
+  for (int y = 15; y >= 0; --y) {
+    for (int c = 0; c < 16; ++c) {
+      const int i = 16 * y + c;
+      pixels += Bgr(Red(i), Green(i), Blue(i));
+    }
+  }
+  return TgaFile(16, 16, pixels);
+}
+
 TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
   ScratchDir dir;
   dir.Write("colours.lmp", PaletteBytes());
@@ -44,27 +57,19 @@ TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
   EXPECT_EQ(grabbed.err, "");
   EXPECT_EQ(grabbed.exit_status, 0);
 
+  EXPECT_EQ(dir.Read("output.tga"), SwatchTga());
   EXPECT_EQ(dir.Read("palette.lmp"), PaletteBytes());
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"colours.lmp", "output.tga",
                                                   "palette.lmp"}));
 }
 
 TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
-  // The swatch, stored bottom row first: entry 16y + c at column c of row y
-  // from the top.
-  std::string swatch_pixels;
-  for (int y = 15; y >= 0; --y) {
-    for (int c = 0; c < 16; ++c) {
-      const int i = 16 * y + c;
-      swatch_pixels += Bgr(Red(i), Green(i), Blue(i));
-    }
-  }
   // A picture of one row: entry i's colour at column i.
   std::string strip_pixels;
   for (int i = 0; i < 256; ++i) strip_pixels += Bgr(Red(i), Green(i), Blue(i));
 
   ScratchDir dir;
-  dir.Write("swatch.tga", TgaFile(16, 16, swatch_pixels));
+  dir.Write("swatch.tga", SwatchTga());
   dir.Write("strip.tga", TgaFile(256, 1, strip_pixels));
 
   const RunResult grabbed =
@@ -88,6 +93,8 @@ TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
   expected += static_cast<char>(kNearestToLastEntry);
   EXPECT_EQ(dir.Read("strip.lmp"), expected);
   EXPECT_EQ(dir.Read("palette.lmp"), PaletteBytes());
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"palette.lmp", "strip.lmp",
+                                                  "strip.tga", "swatch.tga"}));
 }
 
 }  // namespace
