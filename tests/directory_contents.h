@@ -23,19 +23,32 @@ inline void WriteFiles(const ScratchDir& dir, const Files& files) {
   }
 }
 
-// The directory holds exactly `files` (names as top-level entries), each
-// with exactly its bytes, besides the `empty_directories` listed.
+// The directory holds exactly `files`, each with exactly its bytes, and no
+// other file, in it or in the subdirectories that `files` names, besides
+// the `empty_directories` listed.
 inline void ExpectDirectoryHolds(
     const ScratchDir& dir, const Files& files,
     const std::vector<std::string>& empty_directories = {}) {
   std::set<std::string> top_level(empty_directories.begin(),
                                   empty_directories.end());
+  std::map<std::string, std::set<std::string>> in_subdirectory;
   for (const auto& [name, bytes] : files) {
-    top_level.insert(name.substr(0, name.find('/')));
+    const std::size_t slash = name.find('/');
+    top_level.insert(name.substr(0, slash));
+    if (slash != std::string::npos) {
+      const std::string rest = name.substr(slash + 1);
+      in_subdirectory[name.substr(0, slash)].insert(
+          rest.substr(0, rest.find('/')));
+    }
     EXPECT_EQ(dir.Read(name), bytes) << name;
   }
   EXPECT_EQ(dir.List(),
             std::vector<std::string>(top_level.begin(), top_level.end()));
+  for (const auto& [directory, names] : in_subdirectory) {
+    EXPECT_EQ(dir.List(directory),
+              std::vector<std::string>(names.begin(), names.end()))
+        << directory;
+  }
   for (const std::string& directory : empty_directories) {
     EXPECT_EQ(dir.List(directory), std::vector<std::string>()) << directory;
   }
