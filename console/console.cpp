@@ -124,9 +124,7 @@ bool ReadLmpHeaderReporting(InputFile& file, const char* path,
 }
 
 bool CheckLmpFitsTga(const char* path, const LmpHeader& header) {
-  if (header.width <= kTgaLargestSide && header.height <= kTgaLargestSide) {
-    return true;
-  }
+  if (TgaCanHoldSides(header.width, header.height)) return true;
   std::printf("[ERROR] %s is too large for a TGA (at most %lu x %lu)!\n", path,
               static_cast<unsigned long>(kTgaLargestSide),
               static_cast<unsigned long>(kTgaLargestSide));

@@ -4,9 +4,11 @@
 // closed; the directory is then synced, so that the new name survives a
 // power loss. Where the file system allows, the temporary file has no name
 // until it is complete, so that a run ended by any signal, even SIGKILL,
-// leaves nothing behind; elsewhere it is named ".tmp-<process>-<n>", and the
-// signals that end a run remove it first. A failed write leaves any earlier
-// file at the output path as it was and no temporary file behind.
+// leaves nothing behind; elsewhere it is named ".tmp-<process>-<n>", and on
+// POSIX systems the signals that end a run remove it first (Windows has no
+// such signals to catch, so a run closed there mid-write may leave it). A
+// failed write leaves any earlier file at the output path as it was and no
+// temporary file behind.
 #ifndef FILES_OUTPUT_FILE_H_
 #define FILES_OUTPUT_FILE_H_
 
@@ -67,10 +69,10 @@ using OutputContents = std::function<bool(OutputSink& sink)>;
 // symbolic link loop, or a temporary file that could not be created,
 // written, synced, closed or named; and a directory that could not be
 // synced after the rename, when the output already holds the new bytes but
-// the new name may not survive a power loss. A symbolic link at `path`,
-// dangling or not, is written through: the file it leads to is created or
-// replaced and the link kept. A replaced file's hard links keep the earlier
-// bytes.
+// the new name may not survive a power loss. On POSIX systems a symbolic
+// link at `path`, dangling or not, is written through: the file it leads to
+// is created or replaced and the link kept (on Windows the link itself is
+// replaced). A replaced file's hard links keep the earlier bytes.
 bool WriteFileIntoPlace(const char* path, const OutputContents& contents,
                         const OutputFileCalls& calls = {});
 

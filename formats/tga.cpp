@@ -10,10 +10,6 @@ constexpr std::uint8_t kDescriptorRightToLeft = 1 << 4;
 constexpr std::uint8_t kDescriptorTopRowFirst = 1 << 5;
 constexpr std::uint8_t kColorMapPresent = 1;
 
-bool StoredTopRowFirst(const TgaHeader& header) {
-  return (header.image_descriptor & kDescriptorTopRowFirst) != 0;
-}
-
 bool StoredRightToLeft(const TgaHeader& header) {
   return (header.image_descriptor & kDescriptorRightToLeft) != 0;
 }
@@ -76,11 +72,15 @@ bool TgaFileHoldsPixelBlock(const TgaHeader& header, std::uint64_t file_size) {
   return file_size >= TgaFileSize(header);
 }
 
+bool TgaStoredTopRowFirst(const TgaHeader& header) {
+  return (header.image_descriptor & kDescriptorTopRowFirst) != 0;
+}
+
 std::uint64_t TgaRowOffset(const TgaHeader& header,
                            std::uint32_t row_from_top) {
-  const std::uint64_t stored_row =
-      StoredTopRowFirst(header) ? row_from_top
-                                : header.height - 1u - row_from_top;
+  const std::uint64_t stored_row = TgaStoredTopRowFirst(header)
+                                       ? row_from_top
+                                       : header.height - 1u - row_from_top;
   return RowSize(header) * stored_row;
 }
 

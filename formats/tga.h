@@ -45,6 +45,12 @@ constexpr std::size_t kTgaBytesPerPixel = 3;
 // Width and height are 16-bit fields.
 constexpr std::uint32_t kTgaLargestSide = 0xFFFF;
 
+// True when a picture of `width` x `height` pixels can be stored as a TGA:
+// neither side is larger than its 16-bit field holds.
+constexpr bool TgaCanHoldSides(std::uint32_t width, std::uint32_t height) {
+  return width <= kTgaLargestSide && height <= kTgaLargestSide;
+}
+
 struct TgaHeader {
   std::uint8_t id_length = 0;
   std::uint8_t color_map_type = 0;
@@ -75,6 +81,10 @@ std::uint64_t TgaPixelBlockSize(const TgaHeader& header);
 // True when a file of `file_size` bytes holds everything up to the end of
 // the pixel block that `header` describes.
 bool TgaFileHoldsPixelBlock(const TgaHeader& header, std::uint64_t file_size);
+
+// True when the rows are stored top row first (descriptor bit 5), false
+// when bottom row first.
+bool TgaStoredTopRowFirst(const TgaHeader& header);
 
 // The stored row that shows `row_from_top` rows below the top of the
 // picture, as a byte offset into the pixel block.

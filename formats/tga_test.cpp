@@ -160,6 +160,8 @@ TEST(TgaLayoutTest, RowOffsetFollowsDescriptorBit5) {
     header.width = 3;
     header.height = 2;
     header.image_descriptor = c.descriptor;
+    EXPECT_EQ(TgaStoredTopRowFirst(header), c.top_row_offset == 0)
+        << "descriptor " << int{c.descriptor};
     EXPECT_EQ(TgaRowOffset(header, 0), c.top_row_offset)
         << "descriptor " << int{c.descriptor};
     EXPECT_EQ(TgaRowOffset(header, 1), c.bottom_row_offset)
@@ -202,6 +204,14 @@ TEST(TgaLayoutTest, RowToLeftToRightFollowsDescriptorBit4) {
     EXPECT_EQ(bytes, Bytes(row.left_to_right))
         << "descriptor " << int{row.descriptor} << ", width " << header.width;
   }
+}
+
+TEST(TgaWritingTest, SidesFitUpTo65535) {
+  EXPECT_TRUE(TgaCanHoldSides(0, 0));
+  EXPECT_TRUE(TgaCanHoldSides(65535, 65535));
+  EXPECT_FALSE(TgaCanHoldSides(65536, 1));
+  EXPECT_FALSE(TgaCanHoldSides(1, 65536));
+  EXPECT_FALSE(TgaCanHoldSides(0xFFFFFFFF, 0xFFFFFFFF));
 }
 
 TEST(TgaWritingTest, WrittenHeaderIsTheSimplestForm) {

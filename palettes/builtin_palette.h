@@ -1,4 +1,5 @@
-// The palette that pixdex matches against when there is no "palette.lmp".
+// The palette that pixdex matches against, and pixdraw draws with, when
+// there is no "palette.lmp".
 #ifndef PALETTES_BUILTIN_PALETTE_H_
 #define PALETTES_BUILTIN_PALETTE_H_
 

@@ -34,12 +34,10 @@ void IndexBand(const TgaHeader& header, std::uint8_t* pixels,
   }
   const std::uint64_t width = header.width;
   const std::uint64_t rows = end - first;
-  const std::uint64_t top = TgaRowOffset(header, first);
-  const std::uint64_t bottom = TgaRowOffset(header, end - 1);
   std::uint8_t* band = indexes + width * first;
   search.IndexBgrPixels(pixels + TgaRowsOffset(header, first, end),
                         width * rows, band);
-  if (bottom < top) {
+  if (!TgaStoredTopRowFirst(header)) {
     for (std::uint64_t r = 0; r < rows / 2; ++r) {
       std::swap_ranges(band + width * r, band + width * (r + 1),
                        band + width * (rows - 1 - r));
@@ -91,10 +89,4 @@ void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
   for (unsigned band = 1; workers && band < bands; ++band) {
     if (workers[band - 1].joinable()) workers[band - 1].join();
   }
-}
-
-std::string LmpOutputPath(const std::string& input_path) {
-  std::string output_path = input_path;
-  output_path.replace(output_path.size() - 3, 3, "lmp");
-  return output_path;
 }

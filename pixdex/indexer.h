@@ -3,7 +3,6 @@
 #define PIXDEX_INDEXER_H_
 
 #include <cstdint>
-#include <string>
 
 #include "formats/tga.h"
 #include "pixdex/nearest_colour.h"
@@ -31,10 +30,5 @@ constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 18;
 // this process may run on).
 unsigned IndexingThreads(std::uint64_t pixels, std::uint32_t rows,
                          unsigned threads);
-
-// The input path with its last three characters replaced by "lmp":
-// wall.tga becomes wall.lmp, picture becomes pictlmp. The input path has at
-// least three characters.
-std::string LmpOutputPath(const std::string& input_path);
 
 #endif  // PIXDEX_INDEXER_H_

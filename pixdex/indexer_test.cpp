@@ -216,15 +216,4 @@ TEST(IndexingThreadsTest, OneThreadForEveryQuarterMillionPixelsAtMost) {
   }
 }
 
-TEST(LmpOutputPathTest, ReplacesTheLastThreeCharactersByLmp) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"wall.tga", "wall.lmp"}, {"WALL.TGA", "WALL.lmp"},
-      {"picture", "pictlmp"},   {"dir/x.tga", "dir/x.lmp"},
-      {"x.lmp", "x.lmp"},
-  };
-  for (const auto& [input, output] : cases) {
-    EXPECT_EQ(LmpOutputPath(input), output) << input;
-  }
-}
-
 }  // namespace

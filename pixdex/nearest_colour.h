@@ -18,7 +18,8 @@
 #include "pixdex/nearest_colour_kernels.h"
 
 // The plain scan that defines the result: entries 0 to 254 in order,
-// returning at the first exact match.
+// returning at the first exact match. It is written apart from the kernels,
+// one colour at a time, as the reference the tests hold them to.
 std::uint8_t FindNearestIndex(const Palette& palette, std::uint8_t red,
                               std::uint8_t green, std::uint8_t blue);
 
@@ -59,10 +60,10 @@ std::size_t FineCellSearchFrom(SearchKernel kernel);
 // pixels of a run are sorted by cell, and those of one cell are searched
 // together. With AVX2, the longest runs are not sorted: each pixel is
 // searched on its own against the candidates of its fine cell, 16 at a
-// time. The candidates are worked out once, on the first run long enough
-// to pay for them. A run whose first pixels meet exact matches among the
-// first few entries is searched against all entries instead: that stops
-// early and costs less.
+// time. A run is taken in chunks of 32 768 pixels, and a chunk whose first
+// pixels meet exact matches among the first few entries is searched
+// against all entries instead: that stops early and costs less. The
+// candidates are worked out once, for the first chunk searched by them.
 //
 // One search may be used from several threads at once.
 class NearestIndexSearch {

@@ -70,7 +70,7 @@ PIXDEX_TARGET_AVX2 __m256i AbsoluteDifference8(__m256i a, __m256i b) {
 }
 
 // Searches with byte distances saturated at 255. `best` starts at 255 for
-// every pixel searched and at 0 for lanes past the end of the row. Returns
+// every pixel searched and at 0 for lanes past the end of the run. Returns
 // the number of entries compared.
 PIXDEX_TARGET_AVX2 int SearchSaturated(const SearchPalette& palette,
                                        EntryList list, const Planes& pixels,

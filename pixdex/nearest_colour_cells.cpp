@@ -4,17 +4,19 @@
 #include <cstring>
 #include <new>
 
+#include "pixdex/vector_lanes.h"
+
 namespace {
+
+using namespace vector_lanes;
 
 constexpr int kCellSide = 1 << kCellShift;
 // Entry 255 is never a candidate: its smallest distance is out of reach
 // and its largest lowers no bound.
 constexpr std::int16_t kNeverNear = 4 * kFarthest;
 
-// Eight 16-bit lanes, so that the entries of a cell are weighed eight at a
-// time (see nearest_colour_portable.cpp).
-typedef std::int16_t Lanes __attribute__((vector_size(16)));
-constexpr int kLanes = 8;
+// The entries of a cell are weighed eight at a time, one a lane.
+constexpr int kLanes = kLanesPerVector;
 constexpr int kVectors = kPaletteEntries / kLanes;
 
 // Smallest and largest distance, along one channel, from every entry to
@@ -46,15 +48,15 @@ void FillAxis(const std::array<std::uint8_t, kPaletteEntries>& channel,
   }
 }
 
-Lanes Min(Lanes a, Lanes b) { return a < b ? a : b; }
-Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
-
 // The eight fine cells of a cell, one a lane: lane k lies in the upper half
 // of the cell's reds when bit 2 of k is set, of its greens when bit 1 is,
 // and of its blues when bit 0 is.
 constexpr int kFineSide = 1 << kFineCellShift;
 constexpr int kHalvesPerAxis = kCellSide / kFineSide;
 static_assert(kHalvesPerAxis == 2, "a cell holds 2 x 2 x 2 fine cells");
+constexpr int kFineCellsPerCell =
+    kHalvesPerAxis * kHalvesPerAxis * kHalvesPerAxis;
+static_assert(kFineCellsPerCell == kLanes, "one fine cell a lane");
 
 struct HalfBounds {
   Lanes low;
@@ -78,15 +80,11 @@ HalfBounds HalvesOf(int low, int bit) {
 // lane's fine cell.
 void AddAxisDistances(int value, const HalfBounds& halves, Lanes* nearest,
                       Lanes* farthest) {
-  const Lanes v = Lanes{} + static_cast<std::int16_t>(value);
+  const Lanes v = Broadcast(value);
   const Lanes below = halves.low - v;   // above 0 when the value is below
   const Lanes above = v - halves.high;  // above 0 when it is above
   *nearest += Max(Max(below, above), Lanes{});
   *farthest += Max(v - halves.low, halves.high - v);
-}
-
-int FineCellAt(int red, int green, int blue) {
-  return (red * kFineCellsPerAxis + green) * kFineCellsPerAxis + blue;
 }
 
 }  // namespace
@@ -96,8 +94,8 @@ std::unique_ptr<CellCandidates> MakeCellCandidates(
   static_assert(kSearchedEntries + 1 == kPaletteEntries,
                 "the tables hold entry 255 as a filler");
   // Room for every entry in every cell, and for the last one weighed, which
-  // is written before it is known whether it is kept; only the pages written
-  // to are ever given memory.
+  // is written before it is known whether it is kept; on Linux only the
+  // pages written to take memory.
   std::unique_ptr<CellCandidates> cells(new (std::nothrow) CellCandidates);
   std::unique_ptr<AxisDistances[]> axes(new (std::nothrow) AxisDistances[3]);
   if (!cells || !axes) return nullptr;
@@ -111,17 +109,16 @@ std::unique_ptr<CellCandidates> MakeCellCandidates(
   std::uint32_t listed = 0;
   Lanes nearest[kVectors];
   for (int cell = 0; cell < kCells; ++cell) {
-    const Lanes* red_near =
-        axes[0].nearest[cell / (kCellsPerAxis * kCellsPerAxis)];
-    const Lanes* red_far =
-        axes[0].farthest[cell / (kCellsPerAxis * kCellsPerAxis)];
-    const Lanes* green_near =
-        axes[1].nearest[cell / kCellsPerAxis % kCellsPerAxis];
-    const Lanes* green_far =
-        axes[1].farthest[cell / kCellsPerAxis % kCellsPerAxis];
-    const Lanes* blue_near = axes[2].nearest[cell % kCellsPerAxis];
-    const Lanes* blue_far = axes[2].farthest[cell % kCellsPerAxis];
-    Lanes bound = Lanes{} + kNeverNear;
+    const int red = cell / (kCellsPerAxis * kCellsPerAxis);
+    const int green = cell / kCellsPerAxis % kCellsPerAxis;
+    const int blue = cell % kCellsPerAxis;
+    const Lanes* red_near = axes[0].nearest[red];
+    const Lanes* red_far = axes[0].farthest[red];
+    const Lanes* green_near = axes[1].nearest[green];
+    const Lanes* green_far = axes[1].farthest[green];
+    const Lanes* blue_near = axes[2].nearest[blue];
+    const Lanes* blue_far = axes[2].farthest[blue];
+    Lanes bound = Broadcast(kNeverNear);
     for (int v = 0; v < kVectors; ++v) {
       nearest[v] = red_near[v] + green_near[v] + blue_near[v];
       bound = Min(bound, red_far[v] + green_far[v] + blue_far[v]);
@@ -129,15 +126,13 @@ std::unique_ptr<CellCandidates> MakeCellCandidates(
     std::int16_t bounds[kLanes];
     std::memcpy(bounds, &bound, sizeof bounds);
     const std::int16_t smallest = *std::min_element(bounds, bounds + kLanes);
-    const Lanes limit = Lanes{} + smallest;
+    const Lanes limit = Broadcast(smallest);
     cells->first[cell] = listed;
     for (int v = 0; v < kVectors; ++v) {
       std::int16_t kept[kLanes];
       const Lanes keep = nearest[v] <= limit;
       std::memcpy(kept, &keep, sizeof kept);
-      std::uint64_t any[2];
-      std::memcpy(any, &keep, sizeof any);
-      if ((any[0] | any[1]) == 0) continue;
+      if (!AnyLaneSet(keep)) continue;
       for (int lane = 0; lane < kLanes; ++lane) {
         cells->entries[listed] = static_cast<std::uint8_t>(kLanes * v + lane);
         listed += static_cast<std::uint32_t>(kept[lane] & 1);
@@ -155,7 +150,7 @@ std::unique_ptr<FineCellGroups> MakeFineCellGroups(
   std::size_t room = 0;
   for (int cell = 0; cell < kCells; ++cell) {
     const std::size_t listed = static_cast<std::size_t>(cells.Of(cell).count);
-    room += 8 * ((listed + kGroupEntries - 1) / kGroupEntries);
+    room += kFineCellsPerCell * ((listed + kGroupEntries - 1) / kGroupEntries);
   }
   std::unique_ptr<FineCellGroups> fine(new (std::nothrow) FineCellGroups);
   if (!fine) return nullptr;
@@ -173,7 +168,7 @@ std::unique_ptr<FineCellGroups> MakeFineCellGroups(
     const HalfBounds green_halves = HalvesOf(green * kCellSide, 1);
     const HalfBounds blue_halves = HalvesOf(blue * kCellSide, 0);
     const EntryList list = cells.Of(cell);
-    Lanes bound = Lanes{} + kNeverNear;
+    Lanes bound = Broadcast(kNeverNear);
     for (int listed = 0; listed < list.count; ++listed) {
       const int entry = list.entries[listed];
       Lanes farthest{};

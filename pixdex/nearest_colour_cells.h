@@ -29,10 +29,15 @@ constexpr int kCellShift = 5;  // 32 colours a side
 constexpr int kCellsPerAxis = 256 >> kCellShift;
 constexpr int kCells = kCellsPerAxis * kCellsPerAxis * kCellsPerAxis;
 
+// Cells are numbered by red, then green, then blue.
+inline int CellAt(int red, int green, int blue) {
+  return (red * kCellsPerAxis + green) * kCellsPerAxis + blue;
+}
+
 // The cell of a pixel stored blue, green, red.
 inline int CellOf(const std::uint8_t* bgr) {
-  return (bgr[2] >> kCellShift) * kCellsPerAxis * kCellsPerAxis +
-         (bgr[1] >> kCellShift) * kCellsPerAxis + (bgr[0] >> kCellShift);
+  return CellAt(bgr[2] >> kCellShift, bgr[1] >> kCellShift,
+                bgr[0] >> kCellShift);
 }
 
 struct CellCandidates {
@@ -64,11 +69,15 @@ constexpr int kFineCellsPerAxis = 256 >> kFineCellShift;
 constexpr int kFineCells =
     kFineCellsPerAxis * kFineCellsPerAxis * kFineCellsPerAxis;
 
+// Fine cells are numbered as cells are: by red, then green, then blue.
+inline int FineCellAt(int red, int green, int blue) {
+  return (red * kFineCellsPerAxis + green) * kFineCellsPerAxis + blue;
+}
+
 // The fine cell of a pixel stored blue, green, red.
 inline int FineCellOf(const std::uint8_t* bgr) {
-  return (bgr[2] >> kFineCellShift) * kFineCellsPerAxis * kFineCellsPerAxis +
-         (bgr[1] >> kFineCellShift) * kFineCellsPerAxis +
-         (bgr[0] >> kFineCellShift);
+  return FineCellAt(bgr[2] >> kFineCellShift, bgr[1] >> kFineCellShift,
+                    bgr[0] >> kFineCellShift);
 }
 
 // Up to 16 candidates of one fine cell, one cache line: their colours
@@ -91,8 +100,8 @@ struct FineCellGroups {
 };
 
 // Null when the memory for them cannot be had.
-std::unique_ptr<FineCellGroups> MakeFineCellGroups(
-    const SearchPalette& palette, const CellCandidates& cells);
+std::unique_ptr<FineCellGroups> MakeFineCellGroups(const SearchPalette& palette,
+                                                   const CellCandidates& cells);
 
 // A search by fine cells: indexes `count` pixels stored blue, green, red,
 // each against its own fine cell's groups, giving exactly the index that

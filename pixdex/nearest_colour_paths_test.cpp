@@ -399,10 +399,24 @@ TEST_P(KernelTest, AnEntryAsFarAsTheBoundStaysACandidate) {
   }
 }
 
+// The kernels that search long runs by cells.
+std::vector<SearchKernel> KernelsSearchingByCells() {
+  std::vector<SearchKernel> kernels;
+  for (const SearchKernel kernel : AllSearchKernels()) {
+    if (!CellRunLengths(kernel).empty()) kernels.push_back(kernel);
+  }
+  return kernels;
+}
+
+class CellKernelTest : public KernelTest {};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CellKernelTest,
+                         testing::ValuesIn(KernelsSearchingByCells()),
+                         KernelTestName);
+
 // Runs searched by cells that end at every place in a block or batch of
 // the search, after the first pixels that every run starts with.
-TEST_P(KernelTest, MatchesThePlainScanOnLongRunsOfAnyLength) {
-  if (CellRunLengths(kernel()).empty()) GTEST_SKIP() << "no search by cells";
+TEST_P(CellKernelTest, MatchesThePlainScanOnLongRunsOfAnyLength) {
   const Palette palette = BuiltinPalette();
   for (const std::size_t from : CellRunLengths(kernel())) {
     for (std::size_t extra : {0, 1, 2, 31, 32, 33, 63, 64, 65, 127, 128, 129,

@@ -1,28 +1,18 @@
-// The portable kernel: batches of 16 pixels in 128-bit vectors of eight
-// 16-bit lanes, written once with the vector extensions of GCC and Clang,
-// which compile them to SSE2 on x86-64, to NEON on ARM and to whatever the
-// target offers elsewhere. Distances are exact, 0 to 765, so one pass
-// suffices. Lanes hold whole 16-bit numbers and are only ever filled and
-// read one number at a time, so the byte order of the machine plays no
-// part.
+// The portable kernel: batches of 16 pixels in two 128-bit vectors of eight
+// 16-bit lanes (see vector_lanes.h). Distances are exact, 0 to 765, so one
+// pass suffices.
 #include <algorithm>
 #include <cstring>
 
 #include "pixdex/nearest_colour_kernels.h"
+#include "pixdex/vector_lanes.h"
 
 namespace {
 
-// Eight signed 16-bit lanes: every value, 0 to 765, fits, and signed 16-bit
-// arithmetic, shifts and comparisons are what every 128-bit vector unit
-// offers.
-typedef std::int16_t Lanes __attribute__((vector_size(16)));
-constexpr int kLanesPerVector = 8;
+using namespace vector_lanes;
+
 constexpr int kVectors = 2;
 constexpr std::size_t kLanes = kLanesPerVector * kVectors;
-
-Lanes Broadcast(int value) {
-  return Lanes{} + static_cast<std::int16_t>(value);
-}
 
 Lanes Load(const std::int16_t* values) {
   Lanes lanes;
@@ -85,9 +75,7 @@ void CompareEntry(const SearchPalette& palette, int entry, Batch* batch) {
 bool AllExact(const Batch& batch) {
   Lanes any = batch.best_distance[0];
   for (int v = 1; v < kVectors; ++v) any |= batch.best_distance[v];
-  std::uint64_t words[2];
-  std::memcpy(words, &any, sizeof words);
-  return (words[0] | words[1]) == 0;
+  return !AnyLaneSet(any);
 }
 
 int SearchBatch(const SearchPalette& palette, EntryList list, Batch* batch) {

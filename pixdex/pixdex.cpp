@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "files/output_file.h"
 #include "formats/tga.h"
-#include "pixdex/indexer.h"
+#include "pixdex/lmp_output_path.h"
 #include "pixdex/nearest_colour.h"
 #include "pixdex/strips.h"
 

@@ -49,9 +49,10 @@ std::optional<PictureStrips> PictureStrips::Allocate(
     const TgaHeader& header, std::uint64_t strip_pixels) {
   const std::uint32_t rows = RowsPerStrip(header, strip_pixels);
   const std::uint64_t pixels = std::uint64_t{header.width} * rows;
-  const auto allocate = [pixels]() -> std::optional<Buffers> {
-    std::optional<ByteBuffer> stored =
-        ByteBuffer::Allocate(kTgaBytesPerPixel * pixels);
+  const std::uint64_t stored_bytes =
+      TgaPixelBlockSize(StripHeader(header, 0, rows));
+  const auto allocate = [pixels, stored_bytes]() -> std::optional<Buffers> {
+    std::optional<ByteBuffer> stored = ByteBuffer::Allocate(stored_bytes);
     std::optional<ByteBuffer> indexes = ByteBuffer::Allocate(pixels);
     if (!stored || !indexes) return std::nullopt;
     return Buffers{std::move(*stored), std::move(*indexes)};
@@ -75,8 +76,6 @@ bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
   if (std::uint64_t{header_.width} * header_.height == 0) return true;
 
   const std::uint32_t height = header_.height;
-  const std::uint64_t row_size =
-      kTgaBytesPerPixel * std::uint64_t{header_.width};
   const auto end_of = [&](std::uint32_t first) {
     return std::min<std::uint32_t>(first + rows_per_strip_, height);
   };
@@ -87,11 +86,16 @@ bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
     const std::uint64_t offset =
         TgaPixelBlockOffset(header_) + TgaRowsOffset(header_, first, end);
     return input.ReadAt(offset, buffers.pixels.data(),
-                        row_size * (end - first));
+                        TgaPixelBlockSize(StripHeader(header_, first, end)));
   };
+  // The threads for a whole strip, asked once; a shorter last strip may
+  // take fewer.
+  const unsigned threads = IndexingThreads(
+      std::uint64_t{header_.width} * rows_per_strip_, rows_per_strip_, 0);
   const auto index = [&](std::uint32_t first, Buffers& buffers) {
     IndexTgaPicture(StripHeader(header_, first, end_of(first)),
-                    buffers.pixels.data(), search, buffers.indexes.data());
+                    buffers.pixels.data(), search, buffers.indexes.data(),
+                    threads);
   };
 
   Buffers* current = &first_;

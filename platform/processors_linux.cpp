@@ -1,9 +1,7 @@
 // Processors on Linux: those of the process's affinity mask.
-#include "platform/processors.h"
-
 #include <sched.h>
 
-#include <thread>
+#include "platform/processors.h"
 
 unsigned UsableProcessorCount() {
   cpu_set_t allowed;
@@ -12,6 +10,5 @@ unsigned UsableProcessorCount() {
     const int count = CPU_COUNT(&allowed);
     if (count > 0) return static_cast<unsigned>(count);
   }
-  const unsigned machine = std::thread::hardware_concurrency();
-  return machine > 0 ? machine : 1;
+  return MachineProcessorCount();
 }

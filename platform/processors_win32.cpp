@@ -1,9 +1,7 @@
 // Processors on Windows.
-#include "platform/processors.h"
-
 #include <windows.h>
 
-#include <thread>
+#include "platform/processors.h"
 
 unsigned UsableProcessorCount() {
   DWORD_PTR process_mask = 0;
@@ -15,6 +13,5 @@ unsigned UsableProcessorCount() {
     for (; process_mask != 0; process_mask &= process_mask - 1) ++count;
     return count;
   }
-  const unsigned machine = std::thread::hardware_concurrency();
-  return machine > 0 ? machine : 1;
+  return MachineProcessorCount();
 }

@@ -2,7 +2,7 @@
 // line, passed on in UTF-8, and the console set to show UTF-8.
 #include "platform/program_start.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,13 +24,6 @@ extern "C" int __wgetmainargs(int* argc, wchar_t*** argv,
                               wchar_t*** environment, int expand_wildcards,
                               StartupInfo* startup);
 
-// The console's output code page before the run, put back when it ends.
-UINT g_console_code_page_before = 0;
-
-void RestoreConsoleCodePage() {
-  SetConsoleOutputCP(g_console_code_page_before);
-}
-
 // Opens the null device on every standard descriptor that has no file.
 void OpenClosedStandardDescriptors() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
@@ -43,18 +36,9 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
-}  // namespace
-
-int RunWithCommandLine(int argc, char** argv, int (*run)(int, char**)) {
-  OpenClosedStandardDescriptors();
-  // The transcript is written in UTF-8 bytes, redirected or not; a console
-  // shows them as such while the run lasts.
-  g_console_code_page_before = GetConsoleOutputCP();
-  if (g_console_code_page_before != 0 &&
-      g_console_code_page_before != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
-    std::atexit(RestoreConsoleCodePage);
-  }
-
+// Runs `run` on the arguments of the wide-character command line, in UTF-8;
+// on the narrow ones when that line cannot be had.
+int RunWithWideArguments(int argc, char** argv, int (*run)(int, char**)) {
   int wide_count = 0;
   wchar_t** wide_arguments = nullptr;
   wchar_t** wide_environment = nullptr;
@@ -72,4 +56,22 @@ int RunWithCommandLine(int argc, char** argv, int (*run)(int, char**)) {
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   return run(wide_count, pointers.data());
+}
+
+}  // namespace
+
+int RunWithCommandLine(int argc, char** argv, int (*run)(int, char**)) {
+  OpenClosedStandardDescriptors();
+  // The transcript is written in UTF-8 bytes, redirected or not; a console
+  // shows them as such while the run lasts, and its code page is put back
+  // once the transcript is out.
+  const UINT code_page_before = GetConsoleOutputCP();
+  const bool switched = code_page_before != 0 && code_page_before != CP_UTF8 &&
+                        SetConsoleOutputCP(CP_UTF8);
+  const int status = RunWithWideArguments(argc, argv, run);
+  if (switched) {
+    std::fflush(stdout);
+    SetConsoleOutputCP(code_page_before);
+  }
+  return status;
 }
