@@ -158,6 +158,17 @@ bool LimitMemory(unsigned long long bytes) {
   const int null_fd = open("/dev/null", O_RDONLY);
   if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
   if (chdir(directory.c_str()) != 0) _exit(126);
+  // Ignored signals and the blocked mask are inherited across execv. A test
+  // run started with these ignored or blocked (a background job, nohup, a
+  // shell's trap '') must still see each program set up its own handling
+  // from the defaults, as it does when started from a terminal. signal,
+  // sigemptyset and sigprocmask are safe to call between fork and exec.
+  for (const int reset : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
+    signal(reset, SIG_DFL);
+  }
+  sigset_t nothing_blocked;
+  sigemptyset(&nothing_blocked);
+  if (sigprocmask(SIG_SETMASK, &nothing_blocked, nullptr) != 0) _exit(126);
   if (options.zero_file_size_limit) {
     signal(SIGXFSZ, options.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
     struct rlimit limit = {0, 0};
