@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
 #include "tests/transcripts.h"
 
 namespace {
@@ -185,12 +185,11 @@ void ExpectCommandGivesUprightPictures(const std::string& name,
         << dir.Read("tool.log");
 
     const RunResult run = RunProgram("pixdex", {"picture.tga"}, dir.path());
-    EXPECT_EQ(run.out,
-              transcript::PixdexConverted("picture.tga", kWidth, kHeight,
-                                          transcript::kPaletteFound,
-                                          "picture.lmp"));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
+    ExpectRun(
+        run,
+        transcript::PixdexConverted("picture.tga", kWidth, kHeight,
+                                    transcript::kPaletteFound, "picture.lmp"),
+        0);
     std::string indexes;
     for (int i = 0; i < kWidth * kHeight; ++i) {
       indexes += static_cast<char>(picture.first_entry + i);

@@ -25,7 +25,7 @@
 
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
 #include "tests/transcripts.h"
 
 namespace {
@@ -64,14 +64,6 @@ std::string SwatchOf(int shift) {
     }
   }
   return TgaFile(16, 16, pixels);
-}
-
-void ExpectRun(const RunResult& run, const std::string& transcript,
-               int status) {
-  EXPECT_EQ(run.out, transcript);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_status, status);
 }
 
 void WriteReadableFiles(const ScratchDir& dir, const Files& files) {

@@ -81,12 +81,6 @@ void ReadableByAll(const ScratchDir& dir, const std::string& name) {
   ASSERT_EQ(chmod(dir.PathOf(name).c_str(), 0644), 0);
 }
 
-void ExpectCleanExit(const RunResult& run, int status) {
-  EXPECT_EQ(run.exit_status, status);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.err, "");
-}
-
 // pixdex converts `picture`, stored as pic.tga beside TestPalette as
 // palette.lmp, into pic.lmp holding `lmp`, and leaves the other two as they
 // were.
@@ -108,8 +102,7 @@ void ExpectConvertedWithTestPalette(const std::string& label,
 TEST(PixdexCommandLine, WithoutArgumentPrintsUsageAndTouchesNothing) {
   ScratchDir dir;
   const RunResult run = RunProgram("pixdex", {}, dir.path());
-  EXPECT_EQ(run.out, transcript::kPixdexUsage);
-  ExpectCleanExit(run, 1);
+  ExpectRun(run, transcript::kPixdexUsage, 1);
   EXPECT_TRUE(dir.List().empty());
 }
 
@@ -126,8 +119,7 @@ TEST(PixdexCommandLine, NamesShorterThanFiveCharactersAreRefusedBeforeOpening) {
     }
     const std::vector<std::string> before = dir.List();
     const RunResult run = RunProgram("pixdex", {name}, dir.path());
-    EXPECT_EQ(run.out, transcript::kPixdexNameTooShort);
-    ExpectCleanExit(run, 1);
+    ExpectRun(run, transcript::kPixdexNameTooShort, 1);
     EXPECT_EQ(dir.List(), before);
   }
 }
@@ -137,8 +129,7 @@ TEST(PixdexCommandLine, OnlyTheFirstArgumentIsConverted) {
   dir.Write("a.tga", WhitePixelTga());
   dir.Write("b.tga", WhitePixelTga());
   const RunResult run = RunProgram("pixdex", {"a.tga", "b.tga"}, dir.path());
-  EXPECT_EQ(run.out, PixdexConverted("a.tga", 1, 1, kPaletteMissing, "a.lmp"));
-  ExpectCleanExit(run, 0);
+  ExpectRun(run, PixdexConverted("a.tga", 1, 1, kPaletteMissing, "a.lmp"), 0);
   EXPECT_EQ(dir.Read("a.lmp"), kWhitePixelBuiltinLmp);
   EXPECT_EQ(dir.List(), Names({"a.lmp", "a.tga", "b.tga"}));
 }
@@ -150,8 +141,7 @@ TEST(PixdexCommandLine, WildcardInTheArgumentIsNotExpanded) {
   ScratchDir dir;
   dir.Write("a.tga", WhitePixelTga());
   const RunResult run = RunProgram("pixdex", {"*.tga"}, dir.path());
-  EXPECT_EQ(run.out, transcript::kPixdexBanner + NotFound("*.tga"));
-  ExpectCleanExit(run, 1);
+  ExpectRun(run, transcript::kPixdexBanner + NotFound("*.tga"), 1);
   EXPECT_EQ(dir.List(), Names({"a.tga"}));
 }
 
@@ -173,9 +163,8 @@ TEST(PixdexOutputName, LastThreeCharactersBecomeLmp) {
     dir.MakeDirectory("d");
     dir.Write(c.input, WhitePixelTga());
     const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
-    EXPECT_EQ(run.out,
-              PixdexConverted(c.input, 1, 1, kPaletteMissing, c.output));
-    ExpectCleanExit(run, 0);
+    ExpectRun(run, PixdexConverted(c.input, 1, 1, kPaletteMissing, c.output),
+              0);
     EXPECT_EQ(dir.Read(c.output), kWhitePixelBuiltinLmp);
     EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
     const bool in_d = c.input[0] == 'd';
@@ -197,10 +186,9 @@ TEST(PixdexOutputName, PictureInASubdirectoryIsSavedBesideIt) {
             PaletteFile({{8, 255, 255, 255}, {9, 255, 0, 0}}));
   dir.Write("sub/wall.tga", TgaFile(2, 1, kRed + kWhite));
   const RunResult run = RunProgram("pixdex", {"sub/wall.tga"}, dir.path());
-  EXPECT_EQ(run.out,
-            PixdexConverted("sub/wall.tga", 2, 1, kPaletteFound,
-                            "sub/wall.lmp"));
-  ExpectCleanExit(run, 0);
+  ExpectRun(
+      run, PixdexConverted("sub/wall.tga", 2, 1, kPaletteFound, "sub/wall.lmp"),
+      0);
   EXPECT_EQ(dir.Read("sub/wall.lmp"), Lmp(2, 1, "\x01\x04"));
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "sub"}));
   EXPECT_EQ(dir.List("sub"), Names({"palette.lmp", "wall.lmp", "wall.tga"}));
@@ -242,8 +230,7 @@ TEST(PixdexInput, AnythingThatCannotBeReadAsAFileIsNotFound) {
     options.as_unprivileged_user = ProgramsRunNatively() && geteuid() == 0;
     const RunResult run =
         RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
-    EXPECT_EQ(run.out, transcript::kPixdexBanner + NotFound("pic.tga"));
-    ExpectCleanExit(run, 1);
+    ExpectRun(run, transcript::kPixdexBanner + NotFound("pic.tga"), 1);
     EXPECT_EQ(dir.List(), before);
   }
 }
@@ -272,8 +259,7 @@ TEST(PixdexInput, HeaderChecksRunInOrderAndEachStopsTheRun) {
     dir.Write("pic.tga", TgaHeaderOf(4, 4, fields));
     dir.Write("pic.lmp", "earlier output");
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, PixdexValidating("pic.tga") + c.error);
-    ExpectCleanExit(run, 1);
+    ExpectRun(run, PixdexValidating("pic.tga") + c.error, 1);
     EXPECT_EQ(dir.List(), Names({"pic.lmp", "pic.tga"}));
     EXPECT_EQ(dir.Read("pic.lmp"), "earlier output");
   }
@@ -314,9 +300,10 @@ TEST(PixdexInput, ShortFilesAreReportedAsTruncated) {
     dir.Write("pic.tga", c.file);
     dir.Write("pic.lmp", "earlier output");
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out, PixdexValidating("pic.tga") + c.lines_after_validating +
-                           Truncated("pic.tga"));
-    ExpectCleanExit(run, 1);
+    ExpectRun(run,
+              PixdexValidating("pic.tga") + c.lines_after_validating +
+                  Truncated("pic.tga"),
+              1);
     EXPECT_EQ(dir.List(), Names({"pic.lmp", "pic.tga"}));
     EXPECT_EQ(dir.Read("pic.lmp"), "earlier output");
   }
@@ -339,9 +326,8 @@ TEST(PixdexConvert, BuiltinPaletteTranscriptAndPictureByteOrder) {
                         Bgr(255, 255, 255) + Bgr(0, 0, 0) +
                         Bgr(107, 107, 107)));
   const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
-  EXPECT_EQ(run.out,
-            PixdexConverted("wall.tga", 3, 2, kPaletteMissing, "wall.lmp"));
-  ExpectCleanExit(run, 0);
+  ExpectRun(run, PixdexConverted("wall.tga", 3, 2, kPaletteMissing, "wall.lmp"),
+            0);
   EXPECT_EQ(dir.Read("wall.lmp"),
             std::string("\x03\x00\x00\x00\x02\x00\x00\x00"  // 3 x 2
                         "\xfe\x00\x07"                      // white black 107
@@ -385,9 +371,8 @@ TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
     dir.Write("pic.tga",
               TgaFile(static_cast<std::uint16_t>(width), 1, c.pixels));
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    EXPECT_EQ(run.out,
-              PixdexConverted("pic.tga", width, 1, kPaletteFound, "pic.lmp"));
-    ExpectCleanExit(run, 0);
+    ExpectRun(
+        run, PixdexConverted("pic.tga", width, 1, kPaletteFound, "pic.lmp"), 0);
     EXPECT_EQ(dir.Read("pic.lmp"),
               Lmp(static_cast<std::uint32_t>(width), 1, c.indexes));
     EXPECT_EQ(dir.Read("palette.lmp"), c.palette);
@@ -462,9 +447,9 @@ TEST(PixdexConvert, LargePictureGivesEveryPixelTheIndexOfTheRule) {
   dir.Write("palette.lmp", palette);
   dir.Write("pic.tga", TgaFile(kWidth, kHeight, pixels));
   const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-  EXPECT_EQ(run.out, PixdexConverted("pic.tga", kWidth, kHeight,
-                                     kPaletteFound, "pic.lmp"));
-  ExpectCleanExit(run, 0);
+  ExpectRun(
+      run,
+      PixdexConverted("pic.tga", kWidth, kHeight, kPaletteFound, "pic.lmp"), 0);
   EXPECT_TRUE(dir.Read("pic.lmp") == Lmp(kWidth, kHeight, indexes))
       << "the indexes differ from the rule's";
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
@@ -477,9 +462,7 @@ TEST(PixdexConvert, LongerPaletteFileIsFoundAndItsFirst768BytesUsed) {
   dir.Write("palette.lmp", TestPalette() + std::string(232, '\xff'));
   dir.Write("pic.tga", TgaFile(2, 1, kRed + kWhite));
   const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-  EXPECT_EQ(run.out,
-            PixdexConverted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"));
-  ExpectCleanExit(run, 0);
+  ExpectRun(run, PixdexConverted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"), 0);
   EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x04"));
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
 }
@@ -529,9 +512,8 @@ TEST(PixdexConvert, PaletteFileThatCannotBeReadIsTreatedAsMissing) {
     options.as_unprivileged_user = geteuid() == 0;
     const RunResult run =
         RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
-    EXPECT_EQ(run.out,
-              PixdexConverted("pic.tga", 1, 1, kPaletteMissing, "pic.lmp"));
-    ExpectCleanExit(run, 0);
+    ExpectRun(run, PixdexConverted("pic.tga", 1, 1, kPaletteMissing, "pic.lmp"),
+              0);
     EXPECT_EQ(dir.Read("pic.lmp"), kWhitePixelBuiltinLmp);  // white is not 4
     EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
   }
@@ -546,9 +528,8 @@ TEST(PixdexConvert, WidthIsReadFromBothOfItsBytes) {
   pixels += kWhite;
   dir.Write("wide.tga", TgaFile(300, 1, pixels));
   const RunResult run = RunProgram("pixdex", {"wide.tga"}, dir.path());
-  EXPECT_EQ(run.out,
-            PixdexConverted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"));
-  ExpectCleanExit(run, 0);
+  ExpectRun(
+      run, PixdexConverted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"), 0);
   EXPECT_EQ(dir.Read("wide.lmp"),
             std::string("\x2c\x01\x00\x00\x01\x00\x00\x00", 8) +
                 std::string(299, '\0') + "\xfe");
@@ -571,9 +552,10 @@ TEST(PixdexConvert, PicturesWithoutPixelsGiveJustTheHeader) {
     ScratchDir dir;
     dir.Write("none.tga", TgaFile(c.width, c.height, ""));
     const RunResult run = RunProgram("pixdex", {"none.tga"}, dir.path());
-    EXPECT_EQ(run.out, PixdexConverted("none.tga", c.width, c.height,
-                                       kPaletteMissing, "none.lmp"));
-    ExpectCleanExit(run, 0);
+    ExpectRun(run,
+              PixdexConverted("none.tga", c.width, c.height, kPaletteMissing,
+                              "none.lmp"),
+              0);
     EXPECT_EQ(dir.Read("none.lmp"), c.lmp);
     EXPECT_EQ(dir.List(), Names({"none.lmp", "none.tga"}));
   }
@@ -691,10 +673,11 @@ TEST(PixdexOwnInput, OutputThatWouldReplaceAnInputIsRefused) {
     c.make(dir);
     const std::vector<std::string> before = dir.List();
     const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
-    EXPECT_EQ(run.out, PixdexRead(c.input, 1, 1) +
-                           (c.palette ? kPaletteFound : kPaletteMissing) +
-                           transcript::WouldOverwriteAnInput(c.output));
-    ExpectCleanExit(run, 1);
+    ExpectRun(run,
+              PixdexRead(c.input, 1, 1) +
+                  (c.palette ? kPaletteFound : kPaletteMissing) +
+                  transcript::WouldOverwriteAnInput(c.output),
+              1);
     EXPECT_EQ(dir.List(), before);
     EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
     if (c.palette) {
@@ -709,10 +692,9 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
   ScratchDir dir;
   dir.Write("palette.tga", WhitePixelTga());
   const RunResult run = RunProgram("pixdex", {"palette.tga"}, dir.path());
-  EXPECT_EQ(run.out,
-            PixdexConverted("palette.tga", 1, 1, kPaletteMissing,
-                            "palette.lmp"));
-  ExpectCleanExit(run, 0);
+  ExpectRun(
+      run, PixdexConverted("palette.tga", 1, 1, kPaletteMissing, "palette.lmp"),
+      0);
   EXPECT_EQ(dir.Read("palette.lmp"), kWhitePixelBuiltinLmp);
   EXPECT_EQ(dir.List(), Names({"palette.lmp", "palette.tga"}));
 
@@ -722,9 +704,10 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
   nested.Write("sub/palette.tga", WhitePixelTga());
   const RunResult sub_run =
       RunProgram("pixdex", {"sub/palette.tga"}, nested.path());
-  EXPECT_EQ(sub_run.out, PixdexConverted("sub/palette.tga", 1, 1,
-                                         kPaletteFound, "sub/palette.lmp"));
-  ExpectCleanExit(sub_run, 0);
+  ExpectRun(sub_run,
+            PixdexConverted("sub/palette.tga", 1, 1, kPaletteFound,
+                            "sub/palette.lmp"),
+            0);
   EXPECT_EQ(nested.Read("sub/palette.lmp"), Lmp(1, 1, "\x04"));
   EXPECT_EQ(nested.Read("palette.lmp"), TestPalette());
   EXPECT_EQ(nested.List(), Names({"palette.lmp", "sub"}));
@@ -743,9 +726,8 @@ TEST(PixdexOutput, NewFileGetsTheModeOfAPlainCreate) {
     const mode_t saved = umask(mask);  // the program inherits it
     const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
     umask(saved);
-    EXPECT_EQ(run.out,
-              PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"));
-    ExpectCleanExit(run, 0);
+    ExpectRun(
+        run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"), 0);
     EXPECT_EQ(dir.Read("wall.lmp"), kWhitePixelBuiltinLmp);
     struct stat status;
     ASSERT_EQ(stat(dir.PathOf("wall.lmp").c_str(), &status), 0);

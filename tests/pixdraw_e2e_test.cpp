@@ -20,7 +20,7 @@
 
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
 #include "tests/transcripts.h"
 
 namespace {
@@ -83,12 +83,6 @@ std::string Indexes(int count, int first, int stride) {
 const std::string kSixIndexes("\xD0\x07\xFF\x00\xFE\xFB", 6);
 const std::string kSixLmp = Lmp(3, 2, kSixIndexes);
 
-void ExpectCleanExit(const RunResult& run, int status) {
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_status, status);
-}
-
 // ---------------------------------------------------------------------------
 // Drawing.
 
@@ -102,8 +96,7 @@ TEST(PixdrawDraw, BuiltinPaletteTranscriptAndRowOrder) {
   ScratchDir dir;
   dir.Write("wall.lmp", kSixLmp);
   const RunResult run = RunProgram("pixdraw", {"wall.lmp"}, dir.path());
-  EXPECT_EQ(run.out, PixdrawDrawn("wall.lmp", 3, 2, kPaletteMissing));
-  ExpectCleanExit(run, 0);
+  ExpectRun(run, PixdrawDrawn("wall.lmp", 3, 2, kPaletteMissing), 0);
   ExpectDirectoryHolds(dir, {{"wall.lmp", kSixLmp}, {"wall.lmp.tga", tga}});
 }
 
@@ -152,9 +145,10 @@ TEST(PixdrawDraw, EveryPictureIsDrawnInTheActivePalette) {
 
     const RunResult run = RunProgram("pixdraw", c.args, dir.path());
     const bool loaded = !c.palette_file.empty();
-    EXPECT_EQ(run.out, PixdrawDrawn(input, c.width, c.height,
-                                    loaded ? kPaletteFound : kPaletteMissing));
-    ExpectCleanExit(run, 0);
+    ExpectRun(run,
+              PixdrawDrawn(input, c.width, c.height,
+                           loaded ? kPaletteFound : kPaletteMissing),
+              0);
     files[input + ".tga"] = ExpectedTga(c.width, c.height, c.indexes,
                                         loaded ? kPalette : kBuiltin);
     ExpectDirectoryHolds(dir, files);
@@ -267,8 +261,7 @@ TEST(PixdrawRefusal, EveryFailureLeavesEveryFileAsItWas) {
     const std::vector<std::string> kept = dir.List("w.lmp.tga");
 
     const RunResult run = RunProgram("pixdraw", c.args, dir.path());
-    EXPECT_EQ(run.out, c.transcript);
-    ExpectCleanExit(run, 1);
+    ExpectRun(run, c.transcript, 1);
     EXPECT_EQ(dir.Contents(), before);
     EXPECT_EQ(dir.List("w.lmp.tga"), kept);
   }
@@ -299,8 +292,7 @@ TEST(PixdrawRefusal, AllocationFailuresAreReportedAfterTheSizeCheck) {
     options.memory_limit_bytes = 64ull << 20;
     const RunResult run =
         RunProgram("pixdraw", {"big.lmp"}, dir.path(), options);
-    EXPECT_EQ(run.out, c.transcript);
-    ExpectCleanExit(run, 1);
+    ExpectRun(run, c.transcript, 1);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"big.lmp"});
     // The input as it was: its size, and its header (the rest is a hole).
     EXPECT_EQ(std::filesystem::file_size(dir.PathOf("big.lmp")),
@@ -324,12 +316,12 @@ void RunOk(const std::string& program, const std::string& input,
       std::filesystem::exists(dir.PathOf("palette.lmp")) ? kPaletteFound
                                                          : kPaletteMissing;
   const RunResult run = RunProgram(program, {input}, dir.path());
-  EXPECT_EQ(run.out,
+  ExpectRun(run,
             program == "pixdraw"
                 ? PixdrawDrawn(input, width, height, palette_lines)
                 : PixdexConverted(input, width, height, palette_lines,
-                                  input.substr(0, input.size() - 3) + "lmp"));
-  ExpectCleanExit(run, 0);
+                                  input.substr(0, input.size() - 3) + "lmp"),
+            0);
 }
 
 // The built-in palette as the build writes it to a file.
@@ -416,8 +408,7 @@ TEST(BuiltinPaletteFile, HoldsThePaletteUsedWhenNoneIsFound) {
   dir.Write("all.lmp", Lmp(16, 16, indexes));
   const RunResult drawn =
       RunProgram("swatchdraw", {"builtin-palette.lmp"}, dir.path());
-  EXPECT_EQ(drawn.out, SwatchdrawDrawn("builtin-palette.lmp"));
-  ExpectCleanExit(drawn, 0);
+  ExpectRun(drawn, SwatchdrawDrawn("builtin-palette.lmp"), 0);
   RunOk("pixdraw", "all.lmp", dir, 16, 16);
   EXPECT_EQ(dir.Read("all.lmp.tga"), ExpectedTga(16, 16, indexes, palette));
   EXPECT_EQ(dir.Read("output.tga"), dir.Read("all.lmp.tga"));

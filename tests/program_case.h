@@ -17,7 +17,7 @@
 
 struct ProgramCase {
   const char* label;
-  const char* program;  // "pixdex", "swatchgrab" or "swatchdraw"
+  const char* program;  // "pixdex", "swatchgrab", "swatchdraw" or "pixdraw"
   std::vector<std::string> args;
   Files before;  // "d/f" makes the directory d
   std::vector<std::string> empty_directories;  // made before, there after
@@ -26,6 +26,16 @@ struct ProgramCase {
   int exit_status;
   Files after;  // every file of the directory after the run
 };
+
+// The run printed exactly `transcript` on standard output and nothing on
+// standard error, and ended by itself with `exit_status`.
+inline void ExpectRun(const RunResult& run, const std::string& transcript,
+                      int exit_status) {
+  EXPECT_EQ(run.out, transcript);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_status, exit_status);
+}
 
 // Runs the case in a scratch directory of its own. `prepare`, when given,
 // changes the directory once its files are there and before the run;
@@ -48,10 +58,7 @@ inline void RunProgramCase(
   if (prepare) prepare(dir);
 
   const RunResult run = RunProgram(c.program, c.args, dir.path(), c.options);
-  EXPECT_EQ(run.out, c.transcript);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_status, c.exit_status);
+  ExpectRun(run, c.transcript, c.exit_status);
   ExpectDirectoryHolds(dir, c.after, c.empty_directories);
   if (inspect) inspect(dir);
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/file_bytes.h"
-#include "tests/program_runner.h"
+#include "tests/program_case.h"
 #include "tests/transcripts.h"
 
 namespace {
@@ -47,15 +47,11 @@ TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
   dir.Write("colours.lmp", PaletteBytes());
 
   const RunResult drawn = RunProgram("swatchdraw", {"colours.lmp"}, dir.path());
-  EXPECT_EQ(drawn.out, transcript::SwatchdrawDrawn("colours.lmp"));
-  EXPECT_EQ(drawn.err, "");
-  EXPECT_EQ(drawn.exit_status, 0);
+  ExpectRun(drawn, transcript::SwatchdrawDrawn("colours.lmp"), 0);
 
   const RunResult grabbed =
       RunProgram("swatchgrab", {"output.tga"}, dir.path());
-  EXPECT_EQ(grabbed.out, transcript::SwatchgrabGrabbed("output.tga"));
-  EXPECT_EQ(grabbed.err, "");
-  EXPECT_EQ(grabbed.exit_status, 0);
+  ExpectRun(grabbed, transcript::SwatchgrabGrabbed("output.tga"), 0);
 
   EXPECT_EQ(dir.Read("output.tga"), SwatchTga());
   EXPECT_EQ(dir.Read("palette.lmp"), PaletteBytes());
@@ -74,17 +70,13 @@ TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
 
   const RunResult grabbed =
       RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(grabbed.out, transcript::SwatchgrabGrabbed("swatch.tga"));
-  EXPECT_EQ(grabbed.err, "");
-  EXPECT_EQ(grabbed.exit_status, 0);
+  ExpectRun(grabbed, transcript::SwatchgrabGrabbed("swatch.tga"), 0);
 
   const RunResult indexed = RunProgram("pixdex", {"strip.tga"}, dir.path());
-  EXPECT_EQ(indexed.out,
+  ExpectRun(indexed,
             transcript::PixdexConverted("strip.tga", 256, 1,
-                                        transcript::kPaletteFound,
-                                        "strip.lmp"));
-  EXPECT_EQ(indexed.err, "");
-  EXPECT_EQ(indexed.exit_status, 0);
+                                        transcript::kPaletteFound, "strip.lmp"),
+            0);
 
   // Each of the first 255 colours matches its own entry exactly; entry 255
   // is never chosen, so its colour goes to the nearest of the others.

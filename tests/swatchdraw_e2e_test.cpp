@@ -62,9 +62,7 @@ TEST(Swatchdraw, RedFirstEntryAndBlueLastEntryLandAtTheChartsCorners) {
   ScratchDir dir;
   dir.Write("corners.lmp", palette);
   const RunResult run = RunProgram("swatchdraw", {"corners.lmp"}, dir.path());
-  EXPECT_EQ(run.out, SwatchdrawDrawn("corners.lmp"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
+  ExpectRun(run, SwatchdrawDrawn("corners.lmp"), 0);
   ExpectDirectoryHolds(dir, {{"corners.lmp", palette}, {"output.tga", chart}});
 }
 

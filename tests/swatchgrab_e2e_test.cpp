@@ -62,9 +62,7 @@ TEST(Swatchgrab, TopLeftRedAndBottomRightBlueBecomeTheFirstAndLastEntries) {
   ScratchDir dir;
   dir.Write("swatch.tga", TgaFile(16, 16, pixels));
   const RunResult run = RunProgram("swatchgrab", {"swatch.tga"}, dir.path());
-  EXPECT_EQ(run.out, SwatchgrabGrabbed("swatch.tga"));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
+  ExpectRun(run, SwatchgrabGrabbed("swatch.tga"), 0);
   ExpectDirectoryHolds(
       dir, {{"swatch.tga", TgaFile(16, 16, pixels)}, {"palette.lmp", palette}});
 }
