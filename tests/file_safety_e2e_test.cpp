@@ -66,12 +66,6 @@ std::string SwatchOf(int shift) {
   return TgaFile(16, 16, pixels);
 }
 
-void WriteReadableFiles(const ScratchDir& dir, const Files& files) {
-  WriteFiles(dir, files);
-  // Readable by the unprivileged user whatever the umask.
-  for (const auto& [name, bytes] : files) chmod(dir.PathOf(name).c_str(), 0644);
-}
-
 struct StatusOf {
   mode_t mode;
   uid_t owner;
@@ -91,84 +85,87 @@ bool NeedsHostAndRoot() { return ProgramsRunNatively() && geteuid() == 0; }
 // with an omega is not taken for one with an O, nor a full-width backslash
 // for a separator.
 
-struct RunCase {
-  const char* label;
-  const char* program;
-  std::string argument;
-  Files before;
-  std::string transcript;
-  int exit_status;
-  Files written;  // what the run leaves besides `before`
-};
-
-void RunAndExpect(const RunCase& c, RunOptions options = {}) {
-  SCOPED_TRACE(c.label);
-  ScratchDir dir;
-  WriteReadableFiles(dir, c.before);
-  const RunResult run =
-      RunProgram(c.program, {c.argument}, dir.path(), options);
-  ExpectRun(run, c.transcript, c.exit_status);
-  Files after = c.before;
-  for (const auto& [name, bytes] : c.written) after[name] = bytes;
-  ExpectDirectoryHolds(dir, after);
-}
-
 TEST(FileNames, ReachTheFileSystemExactlyAsTyped) {
-  const RunCase cases[] = {
+  const ProgramCase cases[] = {
       {"pixdex, an omega beside an O",
        "pixdex",
-       "Ωmega.tga",
+       {"Ωmega.tga"},
        {{"Ωmega.tga", kWhitePicture},
         {"Omega.tga", kBlackPicture},
         {"Omega.lmp", kEarlierLmp}},
+       {},
+       {},
        PixdexConverted("Ωmega.tga", 1, 1, kPaletteMissing, "Ωmega.lmp"),
        0,
-       {{"Ωmega.lmp", kWhiteLmp}}},
+       {{"Ωmega.tga", kWhitePicture},
+        {"Omega.tga", kBlackPicture},
+        {"Omega.lmp", kEarlierLmp},
+        {"Ωmega.lmp", kWhiteLmp}}},
       {"pixdex, Japanese",
        "pixdex",
-       "日本.tga",
+       {"日本.tga"},
        {{"日本.tga", kWhitePicture}},
+       {},
+       {},
        PixdexConverted("日本.tga", 1, 1, kPaletteMissing, "日本.lmp"),
        0,
-       {{"日本.lmp", kWhiteLmp}}},
+       {{"日本.tga", kWhitePicture}, {"日本.lmp", kWhiteLmp}}},
       {"pixdex, a full-width backslash",
        "pixdex",
-       "a＼wall.tga",
+       {"a＼wall.tga"},
        {{"a＼wall.tga", kWhitePicture}, {"a/wall.tga", kBlackPicture}},
+       {},
+       {},
        PixdexConverted("a＼wall.tga", 1, 1, kPaletteMissing, "a＼wall.lmp"),
        0,
-       {{"a＼wall.lmp", kWhiteLmp}}},
+       {{"a＼wall.tga", kWhitePicture},
+        {"a/wall.tga", kBlackPicture},
+        {"a＼wall.lmp", kWhiteLmp}}},
       {"swatchgrab, an omega beside an O",
        "swatchgrab",
-       "Ωsw.tga",
+       {"Ωsw.tga"},
        {{"Ωsw.tga", SwatchOf(0)}, {"Osw.tga", SwatchOf(1)}},
+       {},
+       {},
        transcript::SwatchgrabGrabbed("Ωsw.tga"),
        0,
-       {{"palette.lmp", PaletteOf(0)}}},
+       {{"Ωsw.tga", SwatchOf(0)},
+        {"Osw.tga", SwatchOf(1)},
+        {"palette.lmp", PaletteOf(0)}}},
       {"swatchdraw, an omega beside an O",
        "swatchdraw",
-       "Ωpal.lmp",
+       {"Ωpal.lmp"},
        {{"Ωpal.lmp", PaletteOf(0)}, {"Opal.lmp", PaletteOf(1)}},
+       {},
+       {},
        transcript::SwatchdrawDrawn("Ωpal.lmp"),
        0,
-       {{"output.tga", SwatchOf(0)}}},
+       {{"Ωpal.lmp", PaletteOf(0)},
+        {"Opal.lmp", PaletteOf(1)},
+        {"output.tga", SwatchOf(0)}}},
       {"swatchdraw, Japanese",
        "swatchdraw",
-       "日本.lmp",
+       {"日本.lmp"},
        {{"日本.lmp", PaletteOf(2)}},
+       {},
+       {},
        transcript::SwatchdrawDrawn("日本.lmp"),
        0,
-       {{"output.tga", SwatchOf(2)}}},
+       {{"日本.lmp", PaletteOf(2)}, {"output.tga", SwatchOf(2)}}},
       // Drawn back through the built-in palette, whose entry 254 is white.
       {"pixdraw, an omega beside an O",
        "pixdraw",
-       "Ωmega.lmp",
+       {"Ωmega.lmp"},
        {{"Ωmega.lmp", kWhiteLmp}, {"Omega.lmp", Lmp(1, 1, "\x00")}},
+       {},
+       {},
        transcript::PixdrawDrawn("Ωmega.lmp", 1, 1, kPaletteMissing),
        0,
-       {{"Ωmega.lmp.tga", kWhitePicture}}},
+       {{"Ωmega.lmp", kWhiteLmp},
+        {"Omega.lmp", Lmp(1, 1, "\x00")},
+        {"Ωmega.lmp.tga", kWhitePicture}}},
   };
-  for (const RunCase& c : cases) RunAndExpect(c);
+  for (const ProgramCase& c : cases) RunProgramCase(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -196,28 +193,34 @@ TEST(ReplacedFiles, KeepTheirPermissionsAndOwner) {
       {"root's, replaced by another user", 0666, 0, true, 0666, kNobody},
   };
   for (const IdentityCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    ScratchDir dir;
-    WriteReadableFiles(
-        dir, {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}});
-    ASSERT_EQ(chmod(dir.PathOf("wall.lmp").c_str(), c.mode), 0);
-    ASSERT_EQ(chown(dir.PathOf("wall.lmp").c_str(), c.owner, c.owner), 0);
-    ASSERT_EQ(link(dir.PathOf("wall.lmp").c_str(), dir.PathOf("kept").c_str()),
-              0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
     RunOptions options;
     options.as_unprivileged_user = c.run_unprivileged;
-    const RunResult run =
-        RunProgram("pixdex", {"wall.tga"}, dir.path(), options);
-    ExpectRun(
-        run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"), 0);
-    ExpectDirectoryHolds(dir, {{"wall.tga", kWhitePicture},
-                               {"wall.lmp", kWhiteLmp},
-                               {"kept", kEarlierLmp}});
-    const StatusOf status = Status(dir.PathOf("wall.lmp"));
-    EXPECT_EQ(status.mode, S_IFREG | c.expected_mode);
-    EXPECT_EQ(status.owner, c.expected_owner);
-    EXPECT_EQ(status.group, c.expected_owner);
+    RunProgramCase(
+        {c.label,
+         "pixdex",
+         {"wall.tga"},
+         {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}},
+         {},
+         options,
+         PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"),
+         0,
+         {{"wall.tga", kWhitePicture},
+          {"wall.lmp", kWhiteLmp},
+          {"kept", kEarlierLmp}}},
+        [&c](const ScratchDir& dir) {
+          ASSERT_EQ(chmod(dir.PathOf("wall.lmp").c_str(), c.mode), 0);
+          ASSERT_EQ(chown(dir.PathOf("wall.lmp").c_str(), c.owner, c.owner), 0);
+          ASSERT_EQ(
+              link(dir.PathOf("wall.lmp").c_str(), dir.PathOf("kept").c_str()),
+              0);
+          ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        },
+        [&c](const ScratchDir& dir) {
+          const StatusOf status = Status(dir.PathOf("wall.lmp"));
+          EXPECT_EQ(status.mode, S_IFREG | c.expected_mode);
+          EXPECT_EQ(status.owner, c.expected_owner);
+          EXPECT_EQ(status.group, c.expected_owner);
+        });
   }
 }
 
@@ -485,16 +488,18 @@ TEST(FullDisk, AfterTheFirstFourKibibytesKeepsTheEarlierOutput) {
       TgaFile(100, 100, std::string(100 * 100 * 3, '\0'));
   RunOptions options;
   options.file_size_limit_bytes = 4096;
-  RunAndExpect(
+  const Files files = {{"wall.tga", picture}, {"wall.lmp", kEarlierLmp}};
+  RunProgramCase(
       {"pixdex",
        "pixdex",
-       "wall.tga",
-       {{"wall.tga", picture}, {"wall.lmp", kEarlierLmp}},
+       {"wall.tga"},
+       files,
+       {},
+       options,
        PixdexConverted("wall.tga", 100, 100, kPaletteMissing, "wall.lmp") +
            CannotWrite("wall.lmp"),
        1,
-       {}},
-      options);
+       files});
 }
 
 TEST(Memory, APictureThatPassesTheSizeCheckButCannotBeHeldIsReported) {
@@ -525,27 +530,31 @@ TEST(Memory, APictureThatPassesTheSizeCheckButCannotBeHeldIsReported) {
 TEST(TemporaryFiles, AreMadeInTheOutputsDirectory) {
   if (!NeedsHostAndRoot()) GTEST_SKIP() << "needs root to run as another user";
   // The unprivileged user may write into sub/ and nowhere else.
+  RunOptions options;
+  options.as_unprivileged_user = true;
   for (const bool earlier_output : {false, true}) {
-    SCOPED_TRACE(earlier_output ? "replacing an earlier output"
-                                : "a new output");
-    ScratchDir dir;
     Files before = {{"sub/a.tga", kWhitePicture}};
     if (earlier_output) before["sub/a.lmp"] = kEarlierLmp;
-    WriteReadableFiles(dir, before);
-    ASSERT_EQ(chmod(dir.PathOf("sub").c_str(), 0777), 0);
-    if (earlier_output) {
-      ASSERT_EQ(chmod(dir.PathOf("sub/a.lmp").c_str(), 0666), 0);
-    }
-    RunOptions options;
-    options.as_unprivileged_user = true;
-    const RunResult run =
-        RunProgram("pixdex", {"sub/a.tga"}, dir.path(), options);
-    ExpectRun(run,
-              PixdexConverted("sub/a.tga", 1, 1, kPaletteMissing, "sub/a.lmp"),
-              0);
-    ExpectDirectoryHolds(
-        dir, {{"sub/a.tga", kWhitePicture}, {"sub/a.lmp", kWhiteLmp}});
-    EXPECT_EQ(dir.List("sub"), (std::vector<std::string>{"a.lmp", "a.tga"}));
+    RunProgramCase(
+        {earlier_output ? "replacing an earlier output" : "a new output",
+         "pixdex",
+         {"sub/a.tga"},
+         before,
+         {},
+         options,
+         PixdexConverted("sub/a.tga", 1, 1, kPaletteMissing, "sub/a.lmp"),
+         0,
+         {{"sub/a.tga", kWhitePicture}, {"sub/a.lmp", kWhiteLmp}}},
+        [earlier_output](const ScratchDir& dir) {
+          ASSERT_EQ(chmod(dir.PathOf("sub").c_str(), 0777), 0);
+          if (earlier_output) {
+            ASSERT_EQ(chmod(dir.PathOf("sub/a.lmp").c_str(), 0666), 0);
+          }
+        },
+        [](const ScratchDir& dir) {
+          EXPECT_EQ(dir.List("sub"),
+                    (std::vector<std::string>{"a.lmp", "a.tga"}));
+        });
   }
 }
 
@@ -559,21 +568,26 @@ TEST(UnprivilegedRuns, StartFromAPrivateDirectory) {
   const char* before = std::getenv("SUITE_PROGRAM_DIR");
   const std::string saved = before == nullptr ? "" : before;
   setenv("SUITE_PROGRAM_DIR", programs.path().c_str(), 1);
-  ScratchDir dir;
-  WriteReadableFiles(dir, {{"wall.tga", kWhitePicture}});
-  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   RunOptions options;
   options.as_unprivileged_user = true;
-  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path(), options);
+  RunProgramCase(
+      {"from a private directory",
+       "pixdex",
+       {"wall.tga"},
+       {{"wall.tga", kWhitePicture}},
+       {},
+       options,
+       PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"),
+       0,
+       {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteLmp}}},
+      [](const ScratchDir& dir) {
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+      });
   if (before == nullptr) {
     unsetenv("SUITE_PROGRAM_DIR");
   } else {
     setenv("SUITE_PROGRAM_DIR", saved.c_str(), 1);
   }
-  ExpectRun(run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"),
-            0);
-  ExpectDirectoryHolds(dir,
-                       {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteLmp}});
 }
 
 // ---------------------------------------------------------------------------
