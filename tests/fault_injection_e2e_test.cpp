@@ -37,7 +37,7 @@ const std::string kWhitePicture = TgaFile(1, 1, Bgr(255, 255, 255));
 const std::string kWhiteBuiltinLmp = Lmp(1, 1, "\xFE");
 
 const std::string kPalette = DistinctPaletteFile();
-const std::string kSwatch = DistinctPaletteSwatchTga();
+const std::string kSwatch = SwatchTgaOf(kPalette);
 
 // A header followed by zeros, 100 bytes in all.
 std::string HundredBytesClaiming(std::uint16_t width, std::uint16_t height) {

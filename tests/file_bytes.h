@@ -70,6 +70,15 @@ inline std::string TgaFile(std::uint16_t width, std::uint16_t height,
          fields.color_map + pixels;
 }
 
+// Entry `index` of `palette` (a palette file's bytes: red, green, blue) as
+// a TGA pixel stores it: blue, green, red.
+inline std::string EntryAsBgr(const std::string& palette, int index) {
+  const auto channel = [&](int offset) {
+    return static_cast<unsigned char>(palette[3 * index + offset]);
+  };
+  return Bgr(channel(0), channel(1), channel(2));
+}
+
 // A palette file whose 256 entries all differ: entry i is red i, green
 // 255 - i, blue 7.
 inline std::string DistinctPaletteFile() {
@@ -78,17 +87,28 @@ inline std::string DistinctPaletteFile() {
   return bytes;
 }
 
-// The 16 x 16 swatch of DistinctPaletteFile as a TGA file, stored bottom row
-// first, so that stored row r holds the entries 16 (15 - r) to
-// 16 (15 - r) + 15, left to right. It is also exactly the chart that
-// swatchdraw draws of that palette: the header 00 00 02 00 .. 10 00 10 00
-// 18 00, then the pixels.
-inline std::string DistinctPaletteSwatchTga() {
+// A palette file whose entry i is red i, green (37 i + 11) mod 256, blue
+// 255 - i. Red alone tells the entries apart, so no colour occurs twice; the
+// green steps by 37, odd, so it never repeats within 256 entries either. No
+// two channels of an entry agree throughout, so a swapped channel, row or
+// column shows in the bytes.
+inline std::string Step37PaletteFile() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += Rgb3(i, (37 * i + 11) % 256, 255 - i);
+  return bytes;
+}
+
+// The 16 x 16 swatch of `palette` (768 bytes: red, green, blue) as a TGA
+// file: the header 00 00 02 00 .. 10 00 10 00 18 00, then the pixels stored
+// bottom row first, so that stored row r holds the entries 16 (15 - r) to
+// 16 (15 - r) + 15, left to right, each blue, green, red. Entry 16 y + c
+// shows at column c of row y counted from the top. It is also exactly the
+// chart that swatchdraw draws of that palette.
+inline std::string SwatchTgaOf(const std::string& palette) {
   std::string pixels;
   for (int stored_row = 0; stored_row < 16; ++stored_row) {
     for (int c = 0; c < 16; ++c) {
-      const int i = 16 * (15 - stored_row) + c;
-      pixels += Bgr(i, 255 - i, 7);
+      pixels += EntryAsBgr(palette, 16 * (15 - stored_row) + c);
     }
   }
   return TgaFile(16, 16, pixels);

@@ -52,20 +52,6 @@ std::string PaletteOf(int shift) {
   return bytes;
 }
 
-// Its swatch, which is also exactly the chart that swatchdraw draws of it:
-// stored bottom row first, so stored row r holds the entries 16 (15 - r) to
-// 16 (15 - r) + 15, each blue, green, red.
-std::string SwatchOf(int shift) {
-  std::string pixels;
-  for (int stored_row = 0; stored_row < 16; ++stored_row) {
-    for (int column = 0; column < 16; ++column) {
-      const int i = 16 * (15 - stored_row) + column;
-      pixels += Bgr((i + shift) & 0xFF, 255 - i, i / 2);
-    }
-  }
-  return TgaFile(16, 16, pixels);
-}
-
 struct StatusOf {
   mode_t mode;
   uid_t owner;
@@ -124,13 +110,14 @@ TEST(FileNames, ReachTheFileSystemExactlyAsTyped) {
       {"swatchgrab, an omega beside an O",
        "swatchgrab",
        {"Ωsw.tga"},
-       {{"Ωsw.tga", SwatchOf(0)}, {"Osw.tga", SwatchOf(1)}},
+       {{"Ωsw.tga", SwatchTgaOf(PaletteOf(0))},
+        {"Osw.tga", SwatchTgaOf(PaletteOf(1))}},
        {},
        {},
        transcript::SwatchgrabGrabbed("Ωsw.tga"),
        0,
-       {{"Ωsw.tga", SwatchOf(0)},
-        {"Osw.tga", SwatchOf(1)},
+       {{"Ωsw.tga", SwatchTgaOf(PaletteOf(0))},
+        {"Osw.tga", SwatchTgaOf(PaletteOf(1))},
         {"palette.lmp", PaletteOf(0)}}},
       {"swatchdraw, an omega beside an O",
        "swatchdraw",
@@ -142,7 +129,7 @@ TEST(FileNames, ReachTheFileSystemExactlyAsTyped) {
        0,
        {{"Ωpal.lmp", PaletteOf(0)},
         {"Opal.lmp", PaletteOf(1)},
-        {"output.tga", SwatchOf(0)}}},
+        {"output.tga", SwatchTgaOf(PaletteOf(0))}}},
       {"swatchdraw, Japanese",
        "swatchdraw",
        {"日本.lmp"},
@@ -151,7 +138,7 @@ TEST(FileNames, ReachTheFileSystemExactlyAsTyped) {
        {},
        transcript::SwatchdrawDrawn("日本.lmp"),
        0,
-       {{"日本.lmp", PaletteOf(2)}, {"output.tga", SwatchOf(2)}}},
+       {{"日本.lmp", PaletteOf(2)}, {"output.tga", SwatchTgaOf(PaletteOf(2))}}},
       // Drawn back through the built-in palette, whose entry 254 is white.
       {"pixdraw, an omega beside an O",
        "pixdraw",
@@ -465,7 +452,7 @@ TEST(StandardStreams, AnOutputThatCannotBeWrittenChangesNothing) {
         ExpectRun(run, "", 0);
         Files after = before;
         if (swatchdraw) {
-          after["output.tga"] = SwatchOf(3);
+          after["output.tga"] = SwatchTgaOf(PaletteOf(3));
         } else {
           after[directory + "wall.lmp"] = kWhiteLmp;
         }

@@ -37,7 +37,7 @@ const std::string kWhiteBuiltinLmp = Lmp(1, 1, "\xFE");
 const std::string kWhiteDrawn = kWhitePicture;
 
 const std::string kPalette = DistinctPaletteFile();
-const std::string kSwatch = DistinctPaletteSwatchTga();
+const std::string kSwatch = SwatchTgaOf(kPalette);
 
 // Earlier outputs, each other bytes than the run makes.
 const std::string kEarlierLmp(100, 'x');  // longer than the new picture

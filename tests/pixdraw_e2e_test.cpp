@@ -27,14 +27,8 @@ namespace {
 
 using namespace transcript;
 
-// Entry i: red i, green (37 i + 11) mod 256, blue 255 - i. Red alone tells
-// the entries apart, so no colour occurs twice.
-std::string DistinctPalette() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes += Rgb3(i, (37 * i + 11) % 256, 255 - i);
-  return bytes;
-}
-const std::string kPalette = DistinctPalette();
+// The palette.lmp of most runs: no colour occurs twice in it.
+const std::string kPalette = Step37PaletteFile();
 
 // The entries of the built-in palette that are known by their values.
 std::string KnownBuiltinEntries() {
@@ -60,10 +54,7 @@ std::string ExpectedTga(std::uint16_t width, std::uint16_t height,
     for (int c = 0; c < width; ++c) {
       const int index = static_cast<unsigned char>(
           indexes[static_cast<std::size_t>(y) * width + c]);
-      const std::string rgb = palette.substr(3 * index, 3);
-      tga += Bgr(static_cast<unsigned char>(rgb[0]),
-                 static_cast<unsigned char>(rgb[1]),
-                 static_cast<unsigned char>(rgb[2]));
+      tga += EntryAsBgr(palette, index);
     }
   }
   return tga;

@@ -11,35 +11,18 @@
 
 namespace {
 
-// Entries 0 to 254: red i, green (37i + 11) mod 256, blue 255 - i. Red
-// alone tells them apart. Entry 255 is entry 77, (77, 44, 178), with one
-// more blue: (77, 44, 179). Only entry 77 shares its red, and every other
-// entry also differs in green (37 is odd, so 37(j - 77) is never a multiple
-// of 256), so entry 255 lies at distance 1 from entry 77 and at least 2
-// from all others.
+// Entries 0 to 254 are those of Step37PaletteFile: red i, green (37i + 11)
+// mod 256, blue 255 - i. Red alone tells them apart. Entry 255 is entry 77,
+// (77, 44, 178), with one more blue: (77, 44, 179). Only entry 77 shares its
+// red, and every other entry also differs in green (37 is odd, so 37(j - 77)
+// is never a multiple of 256), so entry 255 lies at distance 1 from entry 77
+// and at least 2 from all others.
 constexpr int kNearestToLastEntry = 77;
 
-int Red(int i) { return i == 255 ? 77 : i; }
-int Green(int i) { return i == 255 ? 44 : (37 * i + 11) % 256; }
-int Blue(int i) { return i == 255 ? 179 : 255 - i; }
-
 std::string PaletteBytes() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes += Rgb3(Red(i), Green(i), Blue(i));
+  std::string bytes = Step37PaletteFile();
+  bytes.replace(3 * 255, 3, Rgb3(77, 44, 179));
   return bytes;
-}
-
-// The swatch (and swatchdraw's chart) of PaletteBytes, stored bottom row
-// first: entry 16y + c at column c of row y from the top.
-std::string SwatchTga() {
-  std::string pixels;
-  for (int y = 15; y >= 0; --y) {
-    for (int c = 0; c < 16; ++c) {
-      const int i = 16 * y + c;
-      pixels += Bgr(Red(i), Green(i), Blue(i));
-    }
-  }
-  return TgaFile(16, 16, pixels);
 }
 
 TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
@@ -53,7 +36,7 @@ TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
       RunProgram("swatchgrab", {"output.tga"}, dir.path());
   ExpectRun(grabbed, transcript::SwatchgrabGrabbed("output.tga"), 0);
 
-  EXPECT_EQ(dir.Read("output.tga"), SwatchTga());
+  EXPECT_EQ(dir.Read("output.tga"), SwatchTgaOf(PaletteBytes()));
   EXPECT_EQ(dir.Read("palette.lmp"), PaletteBytes());
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"colours.lmp", "output.tga",
                                                   "palette.lmp"}));
@@ -61,11 +44,12 @@ TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
 
 TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
   // A picture of one row: entry i's colour at column i.
+  const std::string palette = PaletteBytes();
   std::string strip_pixels;
-  for (int i = 0; i < 256; ++i) strip_pixels += Bgr(Red(i), Green(i), Blue(i));
+  for (int i = 0; i < 256; ++i) strip_pixels += EntryAsBgr(palette, i);
 
   ScratchDir dir;
-  dir.Write("swatch.tga", SwatchTga());
+  dir.Write("swatch.tga", SwatchTgaOf(palette));
   dir.Write("strip.tga", TgaFile(256, 1, strip_pixels));
 
   const RunResult grabbed =

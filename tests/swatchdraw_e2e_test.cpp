@@ -21,30 +21,6 @@ const std::string kChartHeader(
     "\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x10\x00\x10\x00\x18\x00",
     18);
 
-// A palette of 256 distinct entries: red i, green a step of 37 (odd, so it
-// never repeats within 256 entries), blue 255 - i.
-std::string TestPalette() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes += Rgb3(i, (37 * i + 11) % 256, 255 - i);
-  return bytes;
-}
-
-// The chart of `palette` (768 bytes, red-green-blue): the header, then the
-// rows bottom row first, each left to right, blue-green-red, so that entry
-// 16y + c shows at column c of row y counted from the top.
-std::string ExpectedChart(const std::string& palette) {
-  std::string chart = kChartHeader;
-  for (int y = 15; y >= 0; --y) {
-    for (int c = 0; c < 16; ++c) {
-      const std::string entry = palette.substr(3 * (16 * y + c), 3);
-      chart += Bgr(static_cast<unsigned char>(entry[0]),
-                   static_cast<unsigned char>(entry[1]),
-                   static_cast<unsigned char>(entry[2]));
-    }
-  }
-  return chart;
-}
-
 using transcript::SwatchdrawDrawn;
 using transcript::SwatchdrawRead;
 
@@ -83,14 +59,14 @@ TEST(Swatchdraw, AnyPaletteFileIsDrawnFromItsFirst768Bytes) {
       {"only the first argument used", "colours.lmp", "", {"output.tga"}},
   };
   for (const DrawCase& c : cases) {
-    const std::string input = TestPalette() + c.after_palette;
+    const std::string input = Step37PaletteFile() + c.after_palette;
     std::vector<std::string> args = {c.input};
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
     RunProgramCase({c.label, "swatchdraw", args,
                     {{c.input, input}, {"output.tga", kEarlierChart}}, {}, {},
                     SwatchdrawDrawn(c.input), 0,
                     {{c.input, input},
-                     {"output.tga", ExpectedChart(TestPalette())}}});
+                     {"output.tga", SwatchTgaOf(Step37PaletteFile())}}});
   }
 }
 
@@ -102,7 +78,7 @@ struct RefusalCase {
 };
 
 TEST(Swatchdraw, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
-  const std::string palette = TestPalette();
+  const std::string palette = Step37PaletteFile();
   const std::string truncated =
       SwatchdrawRead("colours.lmp") + transcript::Truncated("colours.lmp");
   const auto own_input = [](const std::string& path) {
@@ -119,7 +95,7 @@ TEST(Swatchdraw, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
       {"own output as input", {"output.tga"}, {{"output.tga", palette}},
        own_input("output.tga")},
       {"own output by another path", {"./output.tga"},
-       {{"output.tga", ExpectedChart(palette)}}, own_input("./output.tga")},
+       {{"output.tga", SwatchTgaOf(palette)}}, own_input("./output.tga")},
   };
   for (const RefusalCase& c : cases) {
     Files files = c.files;

@@ -16,21 +16,12 @@ namespace {
 // What stands in "palette.lmp" before a run; a failed run must leave it.
 const std::string kEarlierPalette(768, '\x5A');
 
-// Entry i of the test palette: red i, green a step of 37 (odd, so it never
-// repeats within 256 entries), blue 255 - i. No two entries and no two
-// channels of an entry agree throughout, so a swapped channel, row or
+// The palette that the swatches show, in which a swapped channel, row or
 // column shows in the bytes.
-std::string EntryRgb(int i) { return Rgb3(i, (37 * i + 11) % 256, 255 - i); }
-std::string EntryBgr(int i) { return Bgr(i, (37 * i + 11) % 256, 255 - i); }
+const std::string kPalette = Step37PaletteFile();
 
-std::string ExpectedPalette() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes += EntryRgb(i);
-  return bytes;
-}
-
-// The 768 pixel bytes of the swatch whose pixel at column c of row y,
-// counted from the top, is entry 16y + c, stored in the given order.
+// The 768 pixel bytes of the swatch of kPalette whose pixel at column c of
+// row y, counted from the top, is entry 16y + c, stored in the given order.
 std::string SwatchPixels(bool top_row_first = false,
                          bool right_to_left = false) {
   std::string pixels;
@@ -38,7 +29,7 @@ std::string SwatchPixels(bool top_row_first = false,
     const int y = top_row_first ? stored_row : 15 - stored_row;
     for (int stored_column = 0; stored_column < 16; ++stored_column) {
       const int c = right_to_left ? 15 - stored_column : stored_column;
-      pixels += EntryBgr(16 * y + c);
+      pixels += EntryAsBgr(kPalette, 16 * y + c);
     }
   }
   return pixels;
@@ -122,7 +113,7 @@ TEST(Swatchgrab, EverySwatchLayoutGivesThePaletteInReadingOrder) {
     RunProgramCase({c.label, "swatchgrab", args,
                     {{c.input, swatch}, {"palette.lmp", kEarlierPalette}}, {},
                     {}, SwatchgrabGrabbed(c.input), 0,
-                    {{c.input, swatch}, {"palette.lmp", ExpectedPalette()}}});
+                    {{c.input, swatch}, {"palette.lmp", kPalette}}});
   }
 }
 
