@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -30,29 +28,6 @@ bool Write(const std::string& path, const std::string& bytes) {
 
 std::string DirectoryPartOf(const std::string& path) {
   return path.substr(0, path.rfind('/'));
-}
-
-// The names in a directory, and a file's bytes, by paths that open still
-// takes.
-Names Listing(const std::string& directory) {
-  Names names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string FileAt(const std::string& path) {
-  const int file = open(path.c_str(), O_RDONLY);
-  if (file < 0) return "<missing>";
-  std::string bytes;
-  char chunk[256];
-  for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) {
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(file);
-  return bytes;
 }
 
 // Removes the file at `path` and every directory above it up to `top`,
@@ -250,8 +225,11 @@ TEST(WriteFileIntoPlaceTest, WritesAnOutputPathAtTheLengthLimit) {
   ASSERT_EQ(path.size(), static_cast<std::size_t>(PATH_MAX - 1));
   ASSERT_TRUE(Write(path, "first"));
   ASSERT_TRUE(Write(path, "second"));
-  EXPECT_EQ(Names{Listing(DirectoryPartOf(path))}, Names{"out.lmp"});
-  EXPECT_EQ(FileAt(path), "second");
+  // Read back by the same path: ScratchDir joins dir.path(), "/" and the
+  // path within it, which makes no longer path than the limit.
+  const std::string name_in_dir = path.substr(dir.path().size() + 1);
+  EXPECT_EQ(dir.List(DirectoryPartOf(name_in_dir)), Names{"out.lmp"});
+  EXPECT_EQ(dir.Read(name_in_dir), "second");
   RemoveNest(dir.path(), path);
 }
 
