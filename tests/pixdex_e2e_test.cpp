@@ -256,12 +256,12 @@ TEST(PixdexInput, HeaderChecksRunInOrderAndEachStopsTheRun) {
     TgaFields fields;
     fields.image_type = static_cast<std::uint8_t>(c.image_type);
     fields.pixel_depth = static_cast<std::uint8_t>(c.depth);
-    dir.Write("pic.tga", TgaHeaderOf(4, 4, fields));
-    dir.Write("pic.lmp", "earlier output");
+    const Files files = {{"pic.tga", TgaHeaderOf(4, 4, fields)},
+                         {"pic.lmp", "earlier output"}};
+    WriteFiles(dir, files);
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
     ExpectRun(run, PixdexValidating("pic.tga") + c.error, 1);
-    EXPECT_EQ(dir.List(), Names({"pic.lmp", "pic.tga"}));
-    EXPECT_EQ(dir.Read("pic.lmp"), "earlier output");
+    ExpectDirectoryHolds(dir, files);
   }
 }
 
@@ -297,15 +297,14 @@ TEST(PixdexInput, ShortFilesAreReportedAsTruncated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    dir.Write("pic.tga", c.file);
-    dir.Write("pic.lmp", "earlier output");
+    const Files files = {{"pic.tga", c.file}, {"pic.lmp", "earlier output"}};
+    WriteFiles(dir, files);
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
     ExpectRun(run,
               PixdexValidating("pic.tga") + c.lines_after_validating +
                   Truncated("pic.tga"),
               1);
-    EXPECT_EQ(dir.List(), Names({"pic.lmp", "pic.tga"}));
-    EXPECT_EQ(dir.Read("pic.lmp"), "earlier output");
+    ExpectDirectoryHolds(dir, files);
   }
 }
 
@@ -320,20 +319,21 @@ TEST(PixdexConvert, BuiltinPaletteTranscriptAndPictureByteOrder) {
   // grey 0..15 are the grey ramp 0, 15, 31, ..., 235; 16 is (15,11,7); 254
   // is the only white. The LMP stores the top row first.
   ScratchDir dir;
-  dir.Write("wall.tga",
-            TgaFile(3, 2,
-                    Bgr(15, 11, 7) + Bgr(235, 235, 235) + Bgr(15, 15, 15) +
-                        Bgr(255, 255, 255) + Bgr(0, 0, 0) +
-                        Bgr(107, 107, 107)));
+  const std::string tga =
+      TgaFile(3, 2,
+              Bgr(15, 11, 7) + Bgr(235, 235, 235) + Bgr(15, 15, 15) +
+                  Bgr(255, 255, 255) + Bgr(0, 0, 0) + Bgr(107, 107, 107));
+  dir.Write("wall.tga", tga);
   const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
   ExpectRun(run, PixdexConverted("wall.tga", 3, 2, kPaletteMissing, "wall.lmp"),
             0);
-  EXPECT_EQ(dir.Read("wall.lmp"),
-            std::string("\x03\x00\x00\x00\x02\x00\x00\x00"  // 3 x 2
-                        "\xfe\x00\x07"                      // white black 107
-                        "\x10\x0f\x01",                     // (15,11,7) 235 15
-                        14));
-  EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
+  ExpectDirectoryHolds(
+      dir, {{"wall.tga", tga},
+            {"wall.lmp",
+             std::string("\x03\x00\x00\x00\x02\x00\x00\x00"  // 3 x 2
+                         "\xfe\x00\x07"                      // white black 107
+                         "\x10\x0f\x01",                     // (15,11,7) 235 15
+                         14)}});
 }
 
 TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
@@ -366,17 +366,17 @@ TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    dir.Write("palette.lmp", c.palette);
     const int width = static_cast<int>(c.pixels.size() / 3);
-    dir.Write("pic.tga",
-              TgaFile(static_cast<std::uint16_t>(width), 1, c.pixels));
+    const Files files = {
+        {"palette.lmp", c.palette},
+        {"pic.tga", TgaFile(static_cast<std::uint16_t>(width), 1, c.pixels)}};
+    WriteFiles(dir, files);
     const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
     ExpectRun(
         run, PixdexConverted("pic.tga", width, 1, kPaletteFound, "pic.lmp"), 0);
-    EXPECT_EQ(dir.Read("pic.lmp"),
-              Lmp(static_cast<std::uint32_t>(width), 1, c.indexes));
-    EXPECT_EQ(dir.Read("palette.lmp"), c.palette);
-    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
+    Files after = files;
+    after["pic.lmp"] = Lmp(static_cast<std::uint32_t>(width), 1, c.indexes);
+    ExpectDirectoryHolds(dir, after);
   }
 }
 
@@ -526,14 +526,15 @@ TEST(PixdexConvert, WidthIsReadFromBothOfItsBytes) {
   std::string pixels;
   for (int i = 0; i < 299; ++i) pixels += Bgr(0, 0, 0);
   pixels += kWhite;
-  dir.Write("wide.tga", TgaFile(300, 1, pixels));
+  const std::string tga = TgaFile(300, 1, pixels);
+  dir.Write("wide.tga", tga);
   const RunResult run = RunProgram("pixdex", {"wide.tga"}, dir.path());
   ExpectRun(
       run, PixdexConverted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"), 0);
-  EXPECT_EQ(dir.Read("wide.lmp"),
-            std::string("\x2c\x01\x00\x00\x01\x00\x00\x00", 8) +
-                std::string(299, '\0') + "\xfe");
-  EXPECT_EQ(dir.List(), Names({"wide.lmp", "wide.tga"}));
+  ExpectDirectoryHolds(
+      dir, {{"wide.tga", tga},
+            {"wide.lmp", std::string("\x2c\x01\x00\x00\x01\x00\x00\x00", 8) +
+                             std::string(299, '\0') + "\xfe"}});
 }
 
 TEST(PixdexConvert, PicturesWithoutPixelsGiveJustTheHeader) {
