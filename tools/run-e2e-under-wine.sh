@@ -64,9 +64,15 @@ export SUITE_PROGRAM_SUFFIX=.exe
 export SUITE_PROGRAM_RUNNER="$loader"
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/wine-e2e.XXXXXX")
+# Wine maps a few pages at fixed addresses as each program starts, and now
+# and then (about one start in two thousand here) address-space
+# randomisation has put something there first: the start then fails with
+# "failed to map the shared user data", exit status 1 and no output. The
+# tests and the programs they start run with randomisation off.
 shard=0
 while [ "$shard" -lt "$jobs" ]; do
   GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard \
+    setarch "$(uname -m)" -R \
     "$e2e_test" --gtest_brief=1 >"$logs/$shard.log" 2>&1 &
   echo $! >"$logs/$shard.pid"
   shard=$((shard + 1))
@@ -79,10 +85,12 @@ while [ "$shard" -lt "$jobs" ]; do
   cat "$logs/$shard.log"
   shard=$((shard + 1))
 done
-# The shards' closing counts, added up: "[  PASSED  ] 3 tests." and the like.
+# The shards' closing counts, added up: "[  PASSED  ] 3 tests." and the like;
+# in brief output a failed test has only its own line, "[  FAILED  ] Name
+# (12 ms)".
 counts=$(cat "$logs"/*.log | awk '
   /^\[  PASSED  \] [0-9]+ test/ { passed += $4 }
-  /^\[  FAILED  \] [0-9]+ test/ { failed += $4 }
+  /^\[  FAILED  \] [^ ]+ \([0-9]+ ms\)$/ { failed += 1 }
   /^\[  SKIPPED \] [0-9]+ test/ { skipped += $4 }
   END { printf "%d passed, %d failed, %d skipped", passed, failed, skipped }')
 rm -rf "$logs"
