@@ -7,7 +7,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -165,13 +164,10 @@ TEST(PixdexOutputName, LastThreeCharactersBecomeLmp) {
     const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
     ExpectRun(run, PixdexConverted(c.input, 1, 1, kPaletteMissing, c.output),
               0);
-    EXPECT_EQ(dir.Read(c.output), kWhitePixelBuiltinLmp);
-    EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
-    const bool in_d = c.input[0] == 'd';
-    std::vector<std::string> names = Names({"d", c.input, c.output});
-    std::sort(names.begin(), names.end());  // as List gives them
-    EXPECT_EQ(dir.List(), in_d ? Names({"d"}) : names);
-    EXPECT_EQ(dir.List("d"), in_d ? Names({"abc", "lmp"}) : Names({}));
+    const bool in_d = std::string(c.input).rfind("d/", 0) == 0;
+    ExpectDirectoryHolds(
+        dir, {{c.input, WhitePixelTga()}, {c.output, kWhitePixelBuiltinLmp}},
+        in_d ? Names({}) : Names({"d"}));
   }
 }
 
