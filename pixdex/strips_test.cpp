@@ -10,6 +10,7 @@
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "formats/palette.h"
+#include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
 #include "tests/scratch_directory.h"
 
@@ -153,8 +154,7 @@ TEST(PictureStripsTest, ARowThatCannotBeReadSavesNothing) {
     bool read_failed = false;
     EXPECT_FALSE(IndexInStrips(dir, "in.tga", 10, &read_failed));
     EXPECT_TRUE(read_failed);
-    EXPECT_EQ(dir.Read("out.lmp"), "earlier");
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.tga", "out.lmp"}));
+    ExpectDirectoryHolds(dir, {{"in.tga", tga}, {"out.lmp", "earlier"}});
   }
 }
 

@@ -1,56 +1,52 @@
-// Setting up and checking the whole contents of a test's scratch directory.
+// Checking the whole contents of a test's scratch directory.
 #ifndef TESTS_DIRECTORY_CONTENTS_H_
 #define TESTS_DIRECTORY_CONTENTS_H_
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "tests/program_runner.h"
+#include "tests/scratch_directory.h"
 
-// File names (relative, "sub/name" for a file in a subdirectory) and their
-// bytes.
-using Files = std::map<std::string, std::string>;
-
-inline void WriteFiles(const ScratchDir& dir, const Files& files) {
-  for (const auto& [name, bytes] : files) {
-    const std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) dir.MakeDirectory(name.substr(0, slash));
-    dir.Write(name, bytes);
+// Success when the two are the same bytes; otherwise both, or, when either
+// is long, their sizes and the offset of the first byte that differs.
+inline testing::AssertionResult SameBytes(const std::string& actual,
+                                          const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  constexpr std::size_t kShownWhole = 256;
+  if (actual.size() <= kShownWhole && expected.size() <= kShownWhole) {
+    return testing::AssertionFailure()
+           << "holds " << testing::PrintToString(actual) << ", expected "
+           << testing::PrintToString(expected);
   }
+  const auto differ = std::mismatch(
+      actual.begin(), actual.begin() + std::min(actual.size(), expected.size()),
+      expected.begin());
+  return testing::AssertionFailure()
+         << "holds " << actual.size() << " bytes, expected " << expected.size()
+         << "; the first difference is at offset "
+         << (differ.first - actual.begin());
 }
 
-// The directory holds exactly `files`, each with exactly its bytes, and no
-// other file, in it or in the subdirectories that `files` names, besides
-// the `empty_directories` listed.
-inline void ExpectDirectoryHolds(
-    const ScratchDir& dir, const Files& files,
-    const std::vector<std::string>& empty_directories = {}) {
-  std::set<std::string> top_level(empty_directories.begin(),
-                                  empty_directories.end());
-  std::map<std::string, std::set<std::string>> in_subdirectory;
-  for (const auto& [name, bytes] : files) {
-    const std::size_t slash = name.find('/');
-    top_level.insert(name.substr(0, slash));
-    if (slash != std::string::npos) {
-      const std::string rest = name.substr(slash + 1);
-      in_subdirectory[name.substr(0, slash)].insert(
-          rest.substr(0, rest.find('/')));
+// The directory holds exactly `expected`: the same files and empty
+// directories, in it and in every subdirectory, each file with the same
+// bytes.
+inline void ExpectDirectoryHolds(const ScratchDir& dir,
+                                 const DirectoryContents& expected) {
+  const DirectoryContents actual = dir.Contents();
+  std::vector<std::string> actual_names;
+  for (const auto& entry : actual) actual_names.push_back(entry.first);
+  std::vector<std::string> expected_names;
+  for (const auto& entry : expected) expected_names.push_back(entry.first);
+  EXPECT_EQ(actual_names, expected_names) << "the entries of the directory";
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found != actual.end()) {
+      EXPECT_TRUE(SameBytes(found->second, bytes)) << name;
     }
-    EXPECT_EQ(dir.Read(name), bytes) << name;
-  }
-  EXPECT_EQ(dir.List(),
-            std::vector<std::string>(top_level.begin(), top_level.end()));
-  for (const auto& [directory, names] : in_subdirectory) {
-    EXPECT_EQ(dir.List(directory),
-              std::vector<std::string>(names.begin(), names.end()))
-        << directory;
-  }
-  for (const std::string& directory : empty_directories) {
-    EXPECT_EQ(dir.List(directory), std::vector<std::string>()) << directory;
   }
 }
 

@@ -51,15 +51,15 @@ const std::string kEarlierChart(786, '\x33');
 
 // The files of each program's runs: its input and an earlier output, and,
 // for pixdex, a palette of its own or none.
-const Files kPixdexFiles = {{"wall.tga", kWhitePicture},
-                            {"wall.lmp", kEarlierLmp}};
-const Files kPixdexFilesWithPalette = {{"wall.tga", kWhitePicture},
-                                       {"wall.lmp", kEarlierLmp},
-                                       {"palette.lmp", kPalette}};
-const Files kSwatchgrabFiles = {{"swatch.tga", kSwatch},
-                                {"palette.lmp", kEarlierPalette}};
-const Files kSwatchdrawFiles = {{"colours.lmp", kPalette},
-                                {"output.tga", kEarlierChart}};
+const DirectoryContents kPixdexFiles = {{"wall.tga", kWhitePicture},
+                                        {"wall.lmp", kEarlierLmp}};
+const DirectoryContents kPixdexFilesWithPalette = {{"wall.tga", kWhitePicture},
+                                                   {"wall.lmp", kEarlierLmp},
+                                                   {"palette.lmp", kPalette}};
+const DirectoryContents kSwatchgrabFiles = {{"swatch.tga", kSwatch},
+                                            {"palette.lmp", kEarlierPalette}};
+const DirectoryContents kSwatchdrawFiles = {{"colours.lmp", kPalette},
+                                            {"output.tga", kEarlierChart}};
 
 RunOptions DiskFull(bool signal_ignored) {
   RunOptions options;
@@ -89,19 +89,29 @@ TEST(FaultInjection, DiskFullAtTheMomentOfWritingKeepsTheEarlierOutput) {
   for (const bool signal_ignored : {true, false}) {
     SCOPED_TRACE(signal_ignored ? "SIGXFSZ ignored" : "SIGXFSZ default");
     const ProgramCase cases[] = {
-        {"pixdex", "pixdex", {"wall.tga"}, kPixdexFilesWithPalette, {},
-         DiskFull(signal_ignored),
-         PixdexRead("wall.tga", 1, 1) + kPaletteFound + Saving("wall.lmp") +
-             CannotWrite("wall.lmp"),
-         1, kPixdexFilesWithPalette},
-        {"swatchgrab", "swatchgrab", {"swatch.tga"}, kSwatchgrabFiles, {},
-         DiskFull(signal_ignored),
-         SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1,
-         kSwatchgrabFiles},
-        {"swatchdraw", "swatchdraw", {"colours.lmp"}, kSwatchdrawFiles, {},
-         DiskFull(signal_ignored),
-         SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"), 1,
-         kSwatchdrawFiles},
+        ProgramCase("pixdex")
+            .Runs("pixdex", {"wall.tga"})
+            .In(kPixdexFilesWithPalette)
+            .With(DiskFull(signal_ignored))
+            .Prints(PixdexRead("wall.tga", 1, 1) + kPaletteFound +
+                    Saving("wall.lmp") + CannotWrite("wall.lmp"))
+            .Exits(1)
+            .Leaves(kPixdexFilesWithPalette),
+        ProgramCase("swatchgrab")
+            .Runs("swatchgrab", {"swatch.tga"})
+            .In(kSwatchgrabFiles)
+            .With(DiskFull(signal_ignored))
+            .Prints(SwatchgrabGrabbed("swatch.tga") +
+                    CannotWrite("palette.lmp"))
+            .Exits(1)
+            .Leaves(kSwatchgrabFiles),
+        ProgramCase("swatchdraw")
+            .Runs("swatchdraw", {"colours.lmp"})
+            .In(kSwatchdrawFiles)
+            .With(DiskFull(signal_ignored))
+            .Prints(SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"))
+            .Exits(1)
+            .Leaves(kSwatchdrawFiles),
     };
     for (const ProgramCase& c : cases) RunProgramCase(c);
   }
@@ -111,18 +121,28 @@ TEST(FaultInjection, DiskFullAtTheMomentOfWritingKeepsTheEarlierOutput) {
 // place, failing at its write.
 std::vector<ProgramCase> UnprivilegedRunsThatCannotWrite() {
   return {
-      {"pixdex", "pixdex", {"wall.tga"}, kPixdexFiles, {}, Unprivileged(),
-       PixdexRead("wall.tga", 1, 1) + kPaletteMissing + Saving("wall.lmp") +
-           CannotWrite("wall.lmp"),
-       1, kPixdexFiles},
-      {"swatchgrab", "swatchgrab", {"swatch.tga"}, kSwatchgrabFiles, {},
-       Unprivileged(),
-       SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"), 1,
-       kSwatchgrabFiles},
-      {"swatchdraw", "swatchdraw", {"colours.lmp"}, kSwatchdrawFiles, {},
-       Unprivileged(),
-       SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"), 1,
-       kSwatchdrawFiles},
+      ProgramCase("pixdex")
+          .Runs("pixdex", {"wall.tga"})
+          .In(kPixdexFiles)
+          .With(Unprivileged())
+          .Prints(PixdexRead("wall.tga", 1, 1) + kPaletteMissing +
+                  Saving("wall.lmp") + CannotWrite("wall.lmp"))
+          .Exits(1)
+          .Leaves(kPixdexFiles),
+      ProgramCase("swatchgrab")
+          .Runs("swatchgrab", {"swatch.tga"})
+          .In(kSwatchgrabFiles)
+          .With(Unprivileged())
+          .Prints(SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp"))
+          .Exits(1)
+          .Leaves(kSwatchgrabFiles),
+      ProgramCase("swatchdraw")
+          .Runs("swatchdraw", {"colours.lmp"})
+          .In(kSwatchdrawFiles)
+          .With(Unprivileged())
+          .Prints(SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga"))
+          .Exits(1)
+          .Leaves(kSwatchdrawFiles),
   };
 }
 
@@ -152,26 +172,47 @@ TEST(FaultInjection, ReadOnlyEarlierOutputIsNotReplaced) {
 }
 
 TEST(FaultInjection, InputThatIsADirectoryIsNotFound) {
-  const Files pixdex = {{"wall.lmp", kEarlierLmp}};
-  const Files swatchgrab = {{"palette.lmp", kEarlierPalette}};
-  const Files swatchdraw = {{"output.tga", kEarlierChart}};
+  // Each input's name is an empty directory.
+  const DirectoryContents pixdex = {{"wall.lmp", kEarlierLmp},
+                                    {"wall.tga/", ""}};
+  const DirectoryContents swatchgrab = {{"palette.lmp", kEarlierPalette},
+                                        {"swatch.tga/", ""}};
+  const DirectoryContents swatchdraw = {{"output.tga", kEarlierChart},
+                                        {"colours.lmp/", ""}};
   const ProgramCase cases[] = {
-      {"pixdex", "pixdex", {"wall.tga"}, pixdex, {"wall.tga"}, {},
-       transcript::kPixdexBanner + transcript::NotFound("wall.tga"), 1,
-       pixdex},
+      ProgramCase("pixdex")
+          .Runs("pixdex", {"wall.tga"})
+          .In(pixdex)
+          .Prints(transcript::kPixdexBanner + transcript::NotFound("wall.tga"))
+          .Exits(1)
+          .Leaves(pixdex),
       // A "palette.lmp" that is a directory is no palette: the built-in one
       // is used, and the earlier picture replaced.
-      {"pixdex's palette.lmp", "pixdex", {"wall.tga"}, kPixdexFiles,
-       {"palette.lmp"}, {},
-       PixdexRead("wall.tga", 1, 1) + kPaletteMissing + Saving("wall.lmp"), 0,
-       {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteBuiltinLmp}}},
-      {"swatchgrab", "swatchgrab", {"swatch.tga"}, swatchgrab, {"swatch.tga"},
-       {}, transcript::kSwatchgrabBanner + transcript::NotFound("swatch.tga"),
-       1, swatchgrab},
-      {"swatchdraw", "swatchdraw", {"colours.lmp"}, swatchdraw,
-       {"colours.lmp"}, {},
-       transcript::kSwatchdrawBanner + transcript::NotFound("colours.lmp"), 1,
-       swatchdraw},
+      ProgramCase("pixdex's palette.lmp")
+          .Runs("pixdex", {"wall.tga"})
+          .In({{"wall.tga", kWhitePicture},
+               {"wall.lmp", kEarlierLmp},
+               {"palette.lmp/", ""}})
+          .Prints(PixdexRead("wall.tga", 1, 1) + kPaletteMissing +
+                  Saving("wall.lmp"))
+          .Exits(0)
+          .Leaves({{"wall.tga", kWhitePicture},
+                   {"wall.lmp", kWhiteBuiltinLmp},
+                   {"palette.lmp/", ""}}),
+      ProgramCase("swatchgrab")
+          .Runs("swatchgrab", {"swatch.tga"})
+          .In(swatchgrab)
+          .Prints(transcript::kSwatchgrabBanner +
+                  transcript::NotFound("swatch.tga"))
+          .Exits(1)
+          .Leaves(swatchgrab),
+      ProgramCase("swatchdraw")
+          .Runs("swatchdraw", {"colours.lmp"})
+          .In(swatchdraw)
+          .Prints(transcript::kSwatchdrawBanner +
+                  transcript::NotFound("colours.lmp"))
+          .Exits(1)
+          .Leaves(swatchdraw),
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }
@@ -181,28 +222,40 @@ TEST(FaultInjection, FileShorterThanItsHeaderClaimsIsRefusedWithoutAllocating) {
   // 65535 x 65535 pixels would take 12.9 GB: with little memory a program
   // that allocated before it looked at the file's size would report the
   // allocation instead.
-  const Files pixdex = {{"big.tga", HundredBytesClaiming(65535, 65535)},
-                        {"big.lmp", kEarlierLmp}};
-  const Files swatchgrab = {{"swatch.tga", HundredBytesClaiming(16, 16)},
-                            {"palette.lmp", kEarlierPalette}};
-  const Files swatchdraw = {{"colours.lmp", kPalette.substr(0, 100)},
-                            {"output.tga", kEarlierChart}};
+  const DirectoryContents pixdex = {
+      {"big.tga", HundredBytesClaiming(65535, 65535)},
+      {"big.lmp", kEarlierLmp}};
+  const DirectoryContents swatchgrab = {
+      {"swatch.tga", HundredBytesClaiming(16, 16)},
+      {"palette.lmp", kEarlierPalette}};
+  const DirectoryContents swatchdraw = {
+      {"colours.lmp", kPalette.substr(0, 100)}, {"output.tga", kEarlierChart}};
   const ProgramCase cases[] = {
-      {"pixdex, 65535 x 65535", "pixdex", {"big.tga"}, pixdex, {},
-       SmallMemory(),
-       transcript::PixdexValidating("big.tga") +
-           transcript::Resolution(65535, 65535) +
-           transcript::Truncated("big.tga"),
-       1, pixdex},
-      {"swatchgrab, 16 x 16", "swatchgrab", {"swatch.tga"}, swatchgrab, {},
-       SmallMemory(),
-       transcript::SwatchgrabValidating("swatch.tga") +
-           transcript::Truncated("swatch.tga"),
-       1, swatchgrab},
-      {"swatchdraw, 100-byte palette", "swatchdraw", {"colours.lmp"},
-       swatchdraw, {}, SmallMemory(),
-       SwatchdrawRead("colours.lmp") + transcript::Truncated("colours.lmp"), 1,
-       swatchdraw},
+      ProgramCase("pixdex, 65535 x 65535")
+          .Runs("pixdex", {"big.tga"})
+          .In(pixdex)
+          .With(SmallMemory())
+          .Prints(transcript::PixdexValidating("big.tga") +
+                  transcript::Resolution(65535, 65535) +
+                  transcript::Truncated("big.tga"))
+          .Exits(1)
+          .Leaves(pixdex),
+      ProgramCase("swatchgrab, 16 x 16")
+          .Runs("swatchgrab", {"swatch.tga"})
+          .In(swatchgrab)
+          .With(SmallMemory())
+          .Prints(transcript::SwatchgrabValidating("swatch.tga") +
+                  transcript::Truncated("swatch.tga"))
+          .Exits(1)
+          .Leaves(swatchgrab),
+      ProgramCase("swatchdraw, 100-byte palette")
+          .Runs("swatchdraw", {"colours.lmp"})
+          .In(swatchdraw)
+          .With(SmallMemory())
+          .Prints(SwatchdrawRead("colours.lmp") +
+                  transcript::Truncated("colours.lmp"))
+          .Exits(1)
+          .Leaves(swatchdraw),
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }

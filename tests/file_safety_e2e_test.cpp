@@ -34,8 +34,6 @@ using transcript::CannotWrite;
 using transcript::kPaletteMissing;
 using transcript::PixdexConverted;
 
-constexpr uid_t kNobody = 65534;
-
 // 1 x 1 pictures whose index in the built-in palette is known: white stands
 // at entry 254 and nowhere else, black at entry 0.
 const std::string kWhitePicture = TgaFile(1, 1, Bgr(255, 255, 255));
@@ -73,84 +71,67 @@ bool NeedsHostAndRoot() { return ProgramsRunNatively() && geteuid() == 0; }
 
 TEST(FileNames, ReachTheFileSystemExactlyAsTyped) {
   const ProgramCase cases[] = {
-      {"pixdex, an omega beside an O",
-       "pixdex",
-       {"Ωmega.tga"},
-       {{"Ωmega.tga", kWhitePicture},
-        {"Omega.tga", kBlackPicture},
-        {"Omega.lmp", kEarlierLmp}},
-       {},
-       {},
-       PixdexConverted("Ωmega.tga", 1, 1, kPaletteMissing, "Ωmega.lmp"),
-       0,
-       {{"Ωmega.tga", kWhitePicture},
-        {"Omega.tga", kBlackPicture},
-        {"Omega.lmp", kEarlierLmp},
-        {"Ωmega.lmp", kWhiteLmp}}},
-      {"pixdex, Japanese",
-       "pixdex",
-       {"日本.tga"},
-       {{"日本.tga", kWhitePicture}},
-       {},
-       {},
-       PixdexConverted("日本.tga", 1, 1, kPaletteMissing, "日本.lmp"),
-       0,
-       {{"日本.tga", kWhitePicture}, {"日本.lmp", kWhiteLmp}}},
-      {"pixdex, a full-width backslash",
-       "pixdex",
-       {"a＼wall.tga"},
-       {{"a＼wall.tga", kWhitePicture}, {"a/wall.tga", kBlackPicture}},
-       {},
-       {},
-       PixdexConverted("a＼wall.tga", 1, 1, kPaletteMissing, "a＼wall.lmp"),
-       0,
-       {{"a＼wall.tga", kWhitePicture},
-        {"a/wall.tga", kBlackPicture},
-        {"a＼wall.lmp", kWhiteLmp}}},
-      {"swatchgrab, an omega beside an O",
-       "swatchgrab",
-       {"Ωsw.tga"},
-       {{"Ωsw.tga", SwatchTgaOf(PaletteOf(0))},
-        {"Osw.tga", SwatchTgaOf(PaletteOf(1))}},
-       {},
-       {},
-       transcript::SwatchgrabGrabbed("Ωsw.tga"),
-       0,
-       {{"Ωsw.tga", SwatchTgaOf(PaletteOf(0))},
-        {"Osw.tga", SwatchTgaOf(PaletteOf(1))},
-        {"palette.lmp", PaletteOf(0)}}},
-      {"swatchdraw, an omega beside an O",
-       "swatchdraw",
-       {"Ωpal.lmp"},
-       {{"Ωpal.lmp", PaletteOf(0)}, {"Opal.lmp", PaletteOf(1)}},
-       {},
-       {},
-       transcript::SwatchdrawDrawn("Ωpal.lmp"),
-       0,
-       {{"Ωpal.lmp", PaletteOf(0)},
-        {"Opal.lmp", PaletteOf(1)},
-        {"output.tga", SwatchTgaOf(PaletteOf(0))}}},
-      {"swatchdraw, Japanese",
-       "swatchdraw",
-       {"日本.lmp"},
-       {{"日本.lmp", PaletteOf(2)}},
-       {},
-       {},
-       transcript::SwatchdrawDrawn("日本.lmp"),
-       0,
-       {{"日本.lmp", PaletteOf(2)}, {"output.tga", SwatchTgaOf(PaletteOf(2))}}},
+      ProgramCase("pixdex, an omega beside an O")
+          .Runs("pixdex", {"Ωmega.tga"})
+          .In({{"Ωmega.tga", kWhitePicture},
+               {"Omega.tga", kBlackPicture},
+               {"Omega.lmp", kEarlierLmp}})
+          .Prints(
+              PixdexConverted("Ωmega.tga", 1, 1, kPaletteMissing, "Ωmega.lmp"))
+          .Exits(0)
+          .Leaves({{"Ωmega.tga", kWhitePicture},
+                   {"Omega.tga", kBlackPicture},
+                   {"Omega.lmp", kEarlierLmp},
+                   {"Ωmega.lmp", kWhiteLmp}}),
+      ProgramCase("pixdex, Japanese")
+          .Runs("pixdex", {"日本.tga"})
+          .In({{"日本.tga", kWhitePicture}})
+          .Prints(
+              PixdexConverted("日本.tga", 1, 1, kPaletteMissing, "日本.lmp"))
+          .Exits(0)
+          .Leaves({{"日本.tga", kWhitePicture}, {"日本.lmp", kWhiteLmp}}),
+      ProgramCase("pixdex, a full-width backslash")
+          .Runs("pixdex", {"a＼wall.tga"})
+          .In({{"a＼wall.tga", kWhitePicture}, {"a/wall.tga", kBlackPicture}})
+          .Prints(PixdexConverted("a＼wall.tga", 1, 1, kPaletteMissing,
+                                  "a＼wall.lmp"))
+          .Exits(0)
+          .Leaves({{"a＼wall.tga", kWhitePicture},
+                   {"a/wall.tga", kBlackPicture},
+                   {"a＼wall.lmp", kWhiteLmp}}),
+      ProgramCase("swatchgrab, an omega beside an O")
+          .Runs("swatchgrab", {"Ωsw.tga"})
+          .In({{"Ωsw.tga", SwatchTgaOf(PaletteOf(0))},
+               {"Osw.tga", SwatchTgaOf(PaletteOf(1))}})
+          .Prints(transcript::SwatchgrabGrabbed("Ωsw.tga"))
+          .Exits(0)
+          .Leaves({{"Ωsw.tga", SwatchTgaOf(PaletteOf(0))},
+                   {"Osw.tga", SwatchTgaOf(PaletteOf(1))},
+                   {"palette.lmp", PaletteOf(0)}}),
+      ProgramCase("swatchdraw, an omega beside an O")
+          .Runs("swatchdraw", {"Ωpal.lmp"})
+          .In({{"Ωpal.lmp", PaletteOf(0)}, {"Opal.lmp", PaletteOf(1)}})
+          .Prints(transcript::SwatchdrawDrawn("Ωpal.lmp"))
+          .Exits(0)
+          .Leaves({{"Ωpal.lmp", PaletteOf(0)},
+                   {"Opal.lmp", PaletteOf(1)},
+                   {"output.tga", SwatchTgaOf(PaletteOf(0))}}),
+      ProgramCase("swatchdraw, Japanese")
+          .Runs("swatchdraw", {"日本.lmp"})
+          .In({{"日本.lmp", PaletteOf(2)}})
+          .Prints(transcript::SwatchdrawDrawn("日本.lmp"))
+          .Exits(0)
+          .Leaves({{"日本.lmp", PaletteOf(2)},
+                   {"output.tga", SwatchTgaOf(PaletteOf(2))}}),
       // Drawn back through the built-in palette, whose entry 254 is white.
-      {"pixdraw, an omega beside an O",
-       "pixdraw",
-       {"Ωmega.lmp"},
-       {{"Ωmega.lmp", kWhiteLmp}, {"Omega.lmp", Lmp(1, 1, "\x00")}},
-       {},
-       {},
-       transcript::PixdrawDrawn("Ωmega.lmp", 1, 1, kPaletteMissing),
-       0,
-       {{"Ωmega.lmp", kWhiteLmp},
-        {"Omega.lmp", Lmp(1, 1, "\x00")},
-        {"Ωmega.lmp.tga", kWhitePicture}}},
+      ProgramCase("pixdraw, an omega beside an O")
+          .Runs("pixdraw", {"Ωmega.lmp"})
+          .In({{"Ωmega.lmp", kWhiteLmp}, {"Omega.lmp", Lmp(1, 1, "\x00")}})
+          .Prints(transcript::PixdrawDrawn("Ωmega.lmp", 1, 1, kPaletteMissing))
+          .Exits(0)
+          .Leaves({{"Ωmega.lmp", kWhiteLmp},
+                   {"Omega.lmp", Lmp(1, 1, "\x00")},
+                   {"Ωmega.lmp.tga", kWhitePicture}}),
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }
@@ -183,17 +164,16 @@ TEST(ReplacedFiles, KeepTheirPermissionsAndOwner) {
     RunOptions options;
     options.as_unprivileged_user = c.run_unprivileged;
     RunProgramCase(
-        {c.label,
-         "pixdex",
-         {"wall.tga"},
-         {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}},
-         {},
-         options,
-         PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"),
-         0,
-         {{"wall.tga", kWhitePicture},
-          {"wall.lmp", kWhiteLmp},
-          {"kept", kEarlierLmp}}},
+        ProgramCase(c.label)
+            .Runs("pixdex", {"wall.tga"})
+            .In({{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}})
+            .With(options)
+            .Prints(
+                PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"))
+            .Exits(0)
+            .Leaves({{"wall.tga", kWhitePicture},
+                     {"wall.lmp", kWhiteLmp},
+                     {"kept", kEarlierLmp}}),
         [&c](const ScratchDir& dir) {
           ASSERT_EQ(chmod(dir.PathOf("wall.lmp").c_str(), c.mode), 0);
           ASSERT_EQ(chown(dir.PathOf("wall.lmp").c_str(), c.owner, c.owner), 0);
@@ -221,7 +201,7 @@ struct LinkCase {
                                              // the scratch directory
   std::vector<std::string> directories;
   int exit_status;
-  Files after;  // every top-level name, as read through any link
+  DirectoryContents after;  // everything, as read through any link
 };
 
 TEST(SymbolicLinks, AtTheOutputPathAreWrittenThrough) {
@@ -281,7 +261,7 @@ TEST(SymbolicLinks, AtTheOutputPathAreWrittenThrough) {
         run,
         c.exit_status == 0 ? converted : converted + CannotWrite("wall.lmp"),
         c.exit_status);
-    Files after = c.after;
+    DirectoryContents after = c.after;
     after["wall.tga"] = kWhitePicture;
     ExpectDirectoryHolds(dir, after);
     // Every link is still the same link.
@@ -441,16 +421,16 @@ TEST(StandardStreams, AnOutputThatCannotBeWrittenChangesNothing) {
         ScratchDir dir;
         const std::string input =
             directory + (swatchdraw ? "pal.lmp" : "wall.tga");
-        const Files before = {
+        const DirectoryContents before = {
             {input, swatchdraw ? PaletteOf(3) : kWhitePicture},
             {swatchdraw ? "output.tga" : directory + "wall.lmp", kEarlierLmp}};
-        WriteFiles(dir, before);
+        dir.Write(before);
         RunOptions options;
         options.standard_output = output;
         const RunResult run = RunProgram(swatchdraw ? "swatchdraw" : "pixdex",
                                          {input}, dir.path(), options);
         ExpectRun(run, "", 0);
-        Files after = before;
+        DirectoryContents after = before;
         if (swatchdraw) {
           after["output.tga"] = SwatchTgaOf(PaletteOf(3));
         } else {
@@ -475,18 +455,17 @@ TEST(FullDisk, AfterTheFirstFourKibibytesKeepsTheEarlierOutput) {
       TgaFile(100, 100, std::string(100 * 100 * 3, '\0'));
   RunOptions options;
   options.file_size_limit_bytes = 4096;
-  const Files files = {{"wall.tga", picture}, {"wall.lmp", kEarlierLmp}};
-  RunProgramCase(
-      {"pixdex",
-       "pixdex",
-       {"wall.tga"},
-       files,
-       {},
-       options,
-       PixdexConverted("wall.tga", 100, 100, kPaletteMissing, "wall.lmp") +
-           CannotWrite("wall.lmp"),
-       1,
-       files});
+  const DirectoryContents files = {{"wall.tga", picture},
+                                   {"wall.lmp", kEarlierLmp}};
+  RunProgramCase(ProgramCase("pixdex")
+                     .Runs("pixdex", {"wall.tga"})
+                     .In(files)
+                     .With(options)
+                     .Prints(PixdexConverted("wall.tga", 100, 100,
+                                             kPaletteMissing, "wall.lmp") +
+                             CannotWrite("wall.lmp"))
+                     .Exits(1)
+                     .Leaves(files));
 }
 
 TEST(Memory, APictureThatPassesTheSizeCheckButCannotBeHeldIsReported) {
@@ -520,27 +499,23 @@ TEST(TemporaryFiles, AreMadeInTheOutputsDirectory) {
   RunOptions options;
   options.as_unprivileged_user = true;
   for (const bool earlier_output : {false, true}) {
-    Files before = {{"sub/a.tga", kWhitePicture}};
+    DirectoryContents before = {{"sub/a.tga", kWhitePicture}};
     if (earlier_output) before["sub/a.lmp"] = kEarlierLmp;
     RunProgramCase(
-        {earlier_output ? "replacing an earlier output" : "a new output",
-         "pixdex",
-         {"sub/a.tga"},
-         before,
-         {},
-         options,
-         PixdexConverted("sub/a.tga", 1, 1, kPaletteMissing, "sub/a.lmp"),
-         0,
-         {{"sub/a.tga", kWhitePicture}, {"sub/a.lmp", kWhiteLmp}}},
+        ProgramCase(earlier_output ? "replacing an earlier output"
+                                   : "a new output")
+            .Runs("pixdex", {"sub/a.tga"})
+            .In(before)
+            .With(options)
+            .Prints(PixdexConverted("sub/a.tga", 1, 1, kPaletteMissing,
+                                    "sub/a.lmp"))
+            .Exits(0)
+            .Leaves({{"sub/a.tga", kWhitePicture}, {"sub/a.lmp", kWhiteLmp}}),
         [earlier_output](const ScratchDir& dir) {
           ASSERT_EQ(chmod(dir.PathOf("sub").c_str(), 0777), 0);
           if (earlier_output) {
             ASSERT_EQ(chmod(dir.PathOf("sub/a.lmp").c_str(), 0666), 0);
           }
-        },
-        [](const ScratchDir& dir) {
-          EXPECT_EQ(dir.List("sub"),
-                    (std::vector<std::string>{"a.lmp", "a.tga"}));
         });
   }
 }
@@ -558,15 +533,14 @@ TEST(UnprivilegedRuns, StartFromAPrivateDirectory) {
   RunOptions options;
   options.as_unprivileged_user = true;
   RunProgramCase(
-      {"from a private directory",
-       "pixdex",
-       {"wall.tga"},
-       {{"wall.tga", kWhitePicture}},
-       {},
-       options,
-       PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"),
-       0,
-       {{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteLmp}}},
+      ProgramCase("from a private directory")
+          .Runs("pixdex", {"wall.tga"})
+          .In({{"wall.tga", kWhitePicture}})
+          .With(options)
+          .Prints(
+              PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"))
+          .Exits(0)
+          .Leaves({{"wall.tga", kWhitePicture}, {"wall.lmp", kWhiteLmp}}),
       [](const ScratchDir& dir) {
         ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
       });

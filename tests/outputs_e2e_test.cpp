@@ -56,54 +56,66 @@ struct ReplaceCase {
 
 TEST(EveryProgram, ReplacesAnEarlierOutputWhole) {
   const ReplaceCase cases[] = {
-      {{"pixdex, an earlier picture longer than the new one", "pixdex",
-        {"wall.tga"},
-        {{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}}, {}, {},
-        PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"), 0,
-        {{"wall.tga", kWhitePicture},
-         {"wall.lmp", kWhiteBuiltinLmp},
-         {"kept.lmp", kEarlierLmp}}},
+      {ProgramCase("pixdex, an earlier picture longer than the new one")
+           .Runs("pixdex", {"wall.tga"})
+           .In({{"wall.tga", kWhitePicture}, {"wall.lmp", kEarlierLmp}})
+           .Prints(
+               PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"))
+           .Exits(0)
+           .Leaves({{"wall.tga", kWhitePicture},
+                    {"wall.lmp", kWhiteBuiltinLmp},
+                    {"kept.lmp", kEarlierLmp}}),
        "wall.lmp", "kept.lmp"},
-      {{"swatchgrab, an earlier palette", "swatchgrab", {"swatch.tga"},
-        {{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}}, {}, {},
-        SwatchgrabGrabbed("swatch.tga"), 0,
-        {{"swatch.tga", kSwatch},
-         {"palette.lmp", kPalette},
-         {"kept.lmp", kEarlierPalette}}},
+      {ProgramCase("swatchgrab, an earlier palette")
+           .Runs("swatchgrab", {"swatch.tga"})
+           .In({{"swatch.tga", kSwatch}, {"palette.lmp", kEarlierPalette}})
+           .Prints(SwatchgrabGrabbed("swatch.tga"))
+           .Exits(0)
+           .Leaves({{"swatch.tga", kSwatch},
+                    {"palette.lmp", kPalette},
+                    {"kept.lmp", kEarlierPalette}}),
        "palette.lmp", "kept.lmp"},
       // An earlier "palette.lmp" of any length gives way to exactly 768
       // bytes. 232 bytes of white after the palette: read from anywhere but
       // the start, the entries would not be the palette's.
-      {{"swatchgrab, an earlier palette of 1000 bytes", "swatchgrab",
-        {"swatch.tga"},
-        {{"swatch.tga", kSwatch},
-         {"palette.lmp", kPalette + std::string(232, '\xFF')}},
-        {}, {}, SwatchgrabGrabbed("swatch.tga"), 0,
-        {{"swatch.tga", kSwatch},
-         {"palette.lmp", kPalette},
-         {"kept.lmp", kPalette + std::string(232, '\xFF')}}},
+      {ProgramCase("swatchgrab, an earlier palette of 1000 bytes")
+           .Runs("swatchgrab", {"swatch.tga"})
+           .In({{"swatch.tga", kSwatch},
+                {"palette.lmp", kPalette + std::string(232, '\xFF')}})
+           .Prints(SwatchgrabGrabbed("swatch.tga"))
+           .Exits(0)
+           .Leaves({{"swatch.tga", kSwatch},
+                    {"palette.lmp", kPalette},
+                    {"kept.lmp", kPalette + std::string(232, '\xFF')}}),
        "palette.lmp", "kept.lmp"},
-      {{"swatchgrab, an earlier palette one byte short", "swatchgrab",
-        {"swatch.tga"},
-        {{"swatch.tga", kSwatch}, {"palette.lmp", kPalette.substr(0, 767)}},
-        {}, {}, SwatchgrabGrabbed("swatch.tga"), 0,
-        {{"swatch.tga", kSwatch},
-         {"palette.lmp", kPalette},
-         {"kept.lmp", kPalette.substr(0, 767)}}},
+      {ProgramCase("swatchgrab, an earlier palette one byte short")
+           .Runs("swatchgrab", {"swatch.tga"})
+           .In({{"swatch.tga", kSwatch},
+                {"palette.lmp", kPalette.substr(0, 767)}})
+           .Prints(SwatchgrabGrabbed("swatch.tga"))
+           .Exits(0)
+           .Leaves({{"swatch.tga", kSwatch},
+                    {"palette.lmp", kPalette},
+                    {"kept.lmp", kPalette.substr(0, 767)}}),
        "palette.lmp", "kept.lmp"},
-      {{"swatchdraw, an earlier chart", "swatchdraw", {"colours.lmp"},
-        {{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}}, {}, {},
-        SwatchdrawDrawn("colours.lmp"), 0,
-        {{"colours.lmp", kPalette},
-         {"output.tga", kSwatch},
-         {"kept.tga", kEarlierChart}}},
+      {ProgramCase("swatchdraw, an earlier chart")
+           .Runs("swatchdraw", {"colours.lmp"})
+           .In({{"colours.lmp", kPalette}, {"output.tga", kEarlierChart}})
+           .Prints(SwatchdrawDrawn("colours.lmp"))
+           .Exits(0)
+           .Leaves({{"colours.lmp", kPalette},
+                    {"output.tga", kSwatch},
+                    {"kept.tga", kEarlierChart}}),
        "output.tga", "kept.tga"},
-      {{"pixdraw, an earlier drawing", "pixdraw", {"wall.lmp"},
-        {{"wall.lmp", kWhiteBuiltinLmp}, {"wall.lmp.tga", kEarlierChart}}, {},
-        {}, PixdrawDrawn("wall.lmp", 1, 1, kPaletteMissing), 0,
-        {{"wall.lmp", kWhiteBuiltinLmp},
-         {"wall.lmp.tga", kWhiteDrawn},
-         {"kept.tga", kEarlierChart}}},
+      {ProgramCase("pixdraw, an earlier drawing")
+           .Runs("pixdraw", {"wall.lmp"})
+           .In({{"wall.lmp", kWhiteBuiltinLmp},
+                {"wall.lmp.tga", kEarlierChart}})
+           .Prints(PixdrawDrawn("wall.lmp", 1, 1, kPaletteMissing))
+           .Exits(0)
+           .Leaves({{"wall.lmp", kWhiteBuiltinLmp},
+                    {"wall.lmp.tga", kWhiteDrawn},
+                    {"kept.tga", kEarlierChart}}),
        "wall.lmp.tga", "kept.tga"},
   };
   for (const ReplaceCase& c : cases) {
@@ -127,47 +139,82 @@ TEST(EveryProgram, ReplacesAnEarlierOutputWhole) {
 TEST(EveryProgram, ReportsAnOutputThatCannotBeWrittenAndChangesNothing) {
   // A directory stands at the output path, empty or not: the finished file
   // cannot be put in its place.
-  const Files pixdex = {{"wall.tga", kWhitePicture}};
-  const Files pixdex_keep = {{"wall.tga", kWhitePicture},
-                             {"wall.lmp/keep", "kept"}};
+  const DirectoryContents pixdex = {{"wall.tga", kWhitePicture},
+                                    {"wall.lmp/", ""}};
+  const DirectoryContents pixdex_keep = {{"wall.tga", kWhitePicture},
+                                         {"wall.lmp/keep", "kept"}};
   const std::string pixdex_transcript =
       PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp") +
       CannotWrite("wall.lmp");
-  const Files swatchgrab = {{"swatch.tga", kSwatch}};
-  const Files swatchgrab_keep = {{"swatch.tga", kSwatch},
-                                 {"palette.lmp/keep", "kept"}};
+  const DirectoryContents swatchgrab = {{"swatch.tga", kSwatch},
+                                        {"palette.lmp/", ""}};
+  const DirectoryContents swatchgrab_keep = {{"swatch.tga", kSwatch},
+                                             {"palette.lmp/keep", "kept"}};
   const std::string swatchgrab_transcript =
       SwatchgrabGrabbed("swatch.tga") + CannotWrite("palette.lmp");
-  const Files swatchdraw = {{"colours.lmp", kPalette}};
-  const Files swatchdraw_keep = {{"colours.lmp", kPalette},
-                                 {"output.tga/keep", "kept"}};
+  const DirectoryContents swatchdraw = {{"colours.lmp", kPalette},
+                                        {"output.tga/", ""}};
+  const DirectoryContents swatchdraw_keep = {{"colours.lmp", kPalette},
+                                             {"output.tga/keep", "kept"}};
   // Without the line that says the conversion is done.
   const std::string swatchdraw_transcript =
       SwatchdrawSaving("colours.lmp") + CannotWrite("output.tga");
-  const Files pixdraw = {{"wall.lmp", kWhiteBuiltinLmp}};
-  const Files pixdraw_keep = {{"wall.lmp", kWhiteBuiltinLmp},
-                              {"wall.lmp.tga/keep", "kept"}};
+  const DirectoryContents pixdraw = {{"wall.lmp", kWhiteBuiltinLmp},
+                                     {"wall.lmp.tga/", ""}};
+  const DirectoryContents pixdraw_keep = {{"wall.lmp", kWhiteBuiltinLmp},
+                                          {"wall.lmp.tga/keep", "kept"}};
   const std::string pixdraw_transcript =
       PixdrawDrawing("wall.lmp", 1, 1, kPaletteMissing) +
       Saving("wall.lmp.tga") + CannotWrite("wall.lmp.tga");
   const ProgramCase cases[] = {
-      {"pixdex, a directory holding a file", "pixdex", {"wall.tga"},
-       pixdex_keep, {}, {}, pixdex_transcript, 1, pixdex_keep},
-      {"pixdex, an empty directory", "pixdex", {"wall.tga"}, pixdex,
-       {"wall.lmp"}, {}, pixdex_transcript, 1, pixdex},
-      {"swatchgrab, a directory holding a file", "swatchgrab", {"swatch.tga"},
-       swatchgrab_keep, {}, {}, swatchgrab_transcript, 1, swatchgrab_keep},
-      {"swatchgrab, an empty directory", "swatchgrab", {"swatch.tga"},
-       swatchgrab, {"palette.lmp"}, {}, swatchgrab_transcript, 1, swatchgrab},
-      {"swatchdraw, a directory holding a file", "swatchdraw",
-       {"colours.lmp"}, swatchdraw_keep, {}, {}, swatchdraw_transcript, 1,
-       swatchdraw_keep},
-      {"swatchdraw, an empty directory", "swatchdraw", {"colours.lmp"},
-       swatchdraw, {"output.tga"}, {}, swatchdraw_transcript, 1, swatchdraw},
-      {"pixdraw, a directory holding a file", "pixdraw", {"wall.lmp"},
-       pixdraw_keep, {}, {}, pixdraw_transcript, 1, pixdraw_keep},
-      {"pixdraw, an empty directory", "pixdraw", {"wall.lmp"}, pixdraw,
-       {"wall.lmp.tga"}, {}, pixdraw_transcript, 1, pixdraw},
+      ProgramCase("pixdex, a directory holding a file")
+          .Runs("pixdex", {"wall.tga"})
+          .In(pixdex_keep)
+          .Prints(pixdex_transcript)
+          .Exits(1)
+          .Leaves(pixdex_keep),
+      ProgramCase("pixdex, an empty directory")
+          .Runs("pixdex", {"wall.tga"})
+          .In(pixdex)
+          .Prints(pixdex_transcript)
+          .Exits(1)
+          .Leaves(pixdex),
+      ProgramCase("swatchgrab, a directory holding a file")
+          .Runs("swatchgrab", {"swatch.tga"})
+          .In(swatchgrab_keep)
+          .Prints(swatchgrab_transcript)
+          .Exits(1)
+          .Leaves(swatchgrab_keep),
+      ProgramCase("swatchgrab, an empty directory")
+          .Runs("swatchgrab", {"swatch.tga"})
+          .In(swatchgrab)
+          .Prints(swatchgrab_transcript)
+          .Exits(1)
+          .Leaves(swatchgrab),
+      ProgramCase("swatchdraw, a directory holding a file")
+          .Runs("swatchdraw", {"colours.lmp"})
+          .In(swatchdraw_keep)
+          .Prints(swatchdraw_transcript)
+          .Exits(1)
+          .Leaves(swatchdraw_keep),
+      ProgramCase("swatchdraw, an empty directory")
+          .Runs("swatchdraw", {"colours.lmp"})
+          .In(swatchdraw)
+          .Prints(swatchdraw_transcript)
+          .Exits(1)
+          .Leaves(swatchdraw),
+      ProgramCase("pixdraw, a directory holding a file")
+          .Runs("pixdraw", {"wall.lmp"})
+          .In(pixdraw_keep)
+          .Prints(pixdraw_transcript)
+          .Exits(1)
+          .Leaves(pixdraw_keep),
+      ProgramCase("pixdraw, an empty directory")
+          .Runs("pixdraw", {"wall.lmp"})
+          .In(pixdraw)
+          .Prints(pixdraw_transcript)
+          .Exits(1)
+          .Leaves(pixdraw),
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }

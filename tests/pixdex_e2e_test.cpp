@@ -70,10 +70,6 @@ const std::string kYellow = Bgr(255, 255, 0);   // 6
 std::string WhitePixelTga() { return TgaFile(1, 1, kWhite); }
 const std::string kWhitePixelBuiltinLmp = Lmp(1, 1, "\xfe");
 
-std::vector<std::string> Names(std::initializer_list<const char*> names) {
-  return std::vector<std::string>(names.begin(), names.end());
-}
-
 // Readable by the unprivileged user that some runs take, whatever the umask
 // the file was made under.
 void ReadableByAll(const ScratchDir& dir, const std::string& name) {
@@ -86,62 +82,76 @@ void ReadableByAll(const ScratchDir& dir, const std::string& name) {
 void ExpectConvertedWithTestPalette(const std::string& label,
                                     const std::string& picture, int width,
                                     int height, const std::string& lmp) {
-  const Files before = {{"palette.lmp", TestPalette()}, {"pic.tga", picture}};
-  Files after = before;
+  const DirectoryContents before = {{"palette.lmp", TestPalette()},
+                                    {"pic.tga", picture}};
+  DirectoryContents after = before;
   after["pic.lmp"] = lmp;
-  RunProgramCase({label.c_str(), "pixdex", {"pic.tga"}, before, {}, {},
-                  PixdexConverted("pic.tga", width, height, kPaletteFound,
-                                  "pic.lmp"),
-                  0, after});
+  RunProgramCase(ProgramCase(label)
+                     .Runs("pixdex", {"pic.tga"})
+                     .In(before)
+                     .Prints(PixdexConverted("pic.tga", width, height,
+                                             kPaletteFound, "pic.lmp"))
+                     .Exits(0)
+                     .Leaves(after));
 }
 
 // ---------------------------------------------------------------------------
 // The command line and the input's name.
 
 TEST(PixdexCommandLine, WithoutArgumentPrintsUsageAndTouchesNothing) {
-  ScratchDir dir;
-  const RunResult run = RunProgram("pixdex", {}, dir.path());
-  ExpectRun(run, transcript::kPixdexUsage, 1);
-  EXPECT_TRUE(dir.List().empty());
+  RunProgramCase(ProgramCase("no argument")
+                     .Runs("pixdex", {})
+                     .Prints(transcript::kPixdexUsage)
+                     .Exits(1)
+                     .Leaves({}));
 }
 
 TEST(PixdexCommandLine, NamesShorterThanFiveCharactersAreRefusedBeforeOpening) {
   // The length counts the whole argument, directory part included; the
   // check comes before the file is looked for, so a missing file gives the
   // same line.
-  for (const char* name : {"a.tg", "d/ab", "ab", ""}) {
-    SCOPED_TRACE(name);
-    ScratchDir dir;
-    dir.MakeDirectory("d");
-    if (std::string(name) == "a.tg" || std::string(name) == "d/ab") {
-      dir.Write(name, WhitePixelTga());
-    }
-    const std::vector<std::string> before = dir.List();
-    const RunResult run = RunProgram("pixdex", {name}, dir.path());
-    ExpectRun(run, transcript::kPixdexNameTooShort, 1);
-    EXPECT_EQ(dir.List(), before);
+  struct Case {
+    const char* name;
+    DirectoryContents files;
+  };
+  const Case cases[] = {
+      {"a.tg", {{"a.tg", WhitePixelTga()}, {"d/", ""}}},
+      {"d/ab", {{"d/ab", WhitePixelTga()}}},
+      {"ab", {{"d/", ""}}},
+      {"", {{"d/", ""}}},
+  };
+  for (const Case& c : cases) {
+    RunProgramCase(ProgramCase(c.name)
+                       .Runs("pixdex", {c.name})
+                       .In(c.files)
+                       .Prints(transcript::kPixdexNameTooShort)
+                       .Exits(1)
+                       .Leaves(c.files));
   }
 }
 
 TEST(PixdexCommandLine, OnlyTheFirstArgumentIsConverted) {
-  ScratchDir dir;
-  dir.Write("a.tga", WhitePixelTga());
-  dir.Write("b.tga", WhitePixelTga());
-  const RunResult run = RunProgram("pixdex", {"a.tga", "b.tga"}, dir.path());
-  ExpectRun(run, PixdexConverted("a.tga", 1, 1, kPaletteMissing, "a.lmp"), 0);
-  EXPECT_EQ(dir.Read("a.lmp"), kWhitePixelBuiltinLmp);
-  EXPECT_EQ(dir.List(), Names({"a.lmp", "a.tga", "b.tga"}));
+  RunProgramCase(
+      ProgramCase("two arguments")
+          .Runs("pixdex", {"a.tga", "b.tga"})
+          .In({{"a.tga", WhitePixelTga()}, {"b.tga", WhitePixelTga()}})
+          .Prints(PixdexConverted("a.tga", 1, 1, kPaletteMissing, "a.lmp"))
+          .Exits(0)
+          .Leaves({{"a.tga", WhitePixelTga()},
+                   {"b.tga", WhitePixelTga()},
+                   {"a.lmp", kWhitePixelBuiltinLmp}}));
 }
 
 TEST(PixdexCommandLine, WildcardInTheArgumentIsNotExpanded) {
   // The name is used as received: "*.tga" names no file here, even though
   // a.tga would match it as a pattern (a Windows C runtime may expand such
   // patterns in the command line unless told not to).
-  ScratchDir dir;
-  dir.Write("a.tga", WhitePixelTga());
-  const RunResult run = RunProgram("pixdex", {"*.tga"}, dir.path());
-  ExpectRun(run, transcript::kPixdexBanner + NotFound("*.tga"), 1);
-  EXPECT_EQ(dir.List(), Names({"a.tga"}));
+  RunProgramCase(ProgramCase("a pattern")
+                     .Runs("pixdex", {"*.tga"})
+                     .In({{"a.tga", WhitePixelTga()}})
+                     .Prints(transcript::kPixdexBanner + NotFound("*.tga"))
+                     .Exits(1)
+                     .Leaves({{"a.tga", WhitePixelTga()}}));
 }
 
 TEST(PixdexOutputName, LastThreeCharactersBecomeLmp) {
@@ -157,17 +167,17 @@ TEST(PixdexOutputName, LastThreeCharactersBecomeLmp) {
       {"d/abc", "d/lmp"},        // five characters with the directory
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    ScratchDir dir;
-    dir.MakeDirectory("d");
-    dir.Write(c.input, WhitePixelTga());
-    const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
-    ExpectRun(run, PixdexConverted(c.input, 1, 1, kPaletteMissing, c.output),
-              0);
-    const bool in_d = std::string(c.input).rfind("d/", 0) == 0;
-    ExpectDirectoryHolds(
-        dir, {{c.input, WhitePixelTga()}, {c.output, kWhitePixelBuiltinLmp}},
-        in_d ? Names({}) : Names({"d"}));
+    DirectoryContents before = {{c.input, WhitePixelTga()}};
+    if (std::string(c.input).rfind("d/", 0) != 0) before["d/"] = "";
+    DirectoryContents after = before;
+    after[c.output] = kWhitePixelBuiltinLmp;
+    RunProgramCase(
+        ProgramCase(c.input)
+            .Runs("pixdex", {c.input})
+            .In(before)
+            .Prints(PixdexConverted(c.input, 1, 1, kPaletteMissing, c.output))
+            .Exits(0)
+            .Leaves(after));
   }
 }
 
@@ -175,59 +185,65 @@ TEST(PixdexOutputName, PictureInASubdirectoryIsSavedBesideIt) {
   // palette.lmp is looked for in the current directory, not beside the
   // picture: the one in sub/ would give other indexes (9 for red, 8 for
   // white) than the one in the current directory (1 and 4).
-  ScratchDir dir;
-  dir.MakeDirectory("sub");
-  dir.Write("palette.lmp", TestPalette());
-  dir.Write("sub/palette.lmp",
-            PaletteFile({{8, 255, 255, 255}, {9, 255, 0, 0}}));
-  dir.Write("sub/wall.tga", TgaFile(2, 1, kRed + kWhite));
-  const RunResult run = RunProgram("pixdex", {"sub/wall.tga"}, dir.path());
-  ExpectRun(
-      run, PixdexConverted("sub/wall.tga", 2, 1, kPaletteFound, "sub/wall.lmp"),
-      0);
-  EXPECT_EQ(dir.Read("sub/wall.lmp"), Lmp(2, 1, "\x01\x04"));
-  EXPECT_EQ(dir.List(), Names({"palette.lmp", "sub"}));
-  EXPECT_EQ(dir.List("sub"), Names({"palette.lmp", "wall.lmp", "wall.tga"}));
+  const DirectoryContents before = {
+      {"palette.lmp", TestPalette()},
+      {"sub/palette.lmp", PaletteFile({{8, 255, 255, 255}, {9, 255, 0, 0}})},
+      {"sub/wall.tga", TgaFile(2, 1, kRed + kWhite)}};
+  DirectoryContents after = before;
+  after["sub/wall.lmp"] = Lmp(2, 1, "\x01\x04");
+  RunProgramCase(ProgramCase("sub/wall.tga")
+                     .Runs("pixdex", {"sub/wall.tga"})
+                     .In(before)
+                     .Prints(PixdexConverted("sub/wall.tga", 2, 1,
+                                             kPaletteFound, "sub/wall.lmp"))
+                     .Exits(0)
+                     .Leaves(after));
 }
 
 // ---------------------------------------------------------------------------
 // Opening and validating the picture.
 
 TEST(PixdexInput, AnythingThatCannotBeReadAsAFileIsNotFound) {
+  // Root reads any file; the unreadable one is unreadable to others.
+  const bool as_unprivileged_user = ProgramsRunNatively() && geteuid() == 0;
   struct Case {
     const char* what;
     bool host_only;  // depends on the host's file system
     std::function<void(const ScratchDir&)> make;  // makes "pic.tga"
+    std::string shown;  // what the directory shows at "pic.tga"
   };
   const Case cases[] = {
-      {"missing", false, [](const ScratchDir&) {}},
+      {"missing", false, [](const ScratchDir&) {}, ""},
       {"directory", false,
-       [](const ScratchDir& d) { d.MakeDirectory("pic.tga"); }},
+       [](const ScratchDir& d) { d.MakeDirectory("pic.tga"); }, ""},
       {"named pipe", true,
        [](const ScratchDir& d) {
          ASSERT_EQ(mkfifo(d.PathOf("pic.tga").c_str(), 0644), 0);
          ReadableByAll(d, "pic.tga");
-       }},
+       },
+       "<fifo>"},
       {"unreadable file", true,
        [](const ScratchDir& d) {
          d.Write("pic.tga", WhitePixelTga());
          std::filesystem::permissions(d.PathOf("pic.tga"),
                                       std::filesystem::perms::none);
-       }},
+       },
+       geteuid() == 0 ? WhitePixelTga() : "<unreadable>"},
   };
   for (const Case& c : cases) {
     if (c.host_only && !ProgramsRunNatively()) continue;
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    c.make(dir);
-    const std::vector<std::string> before = dir.List();
     RunOptions options;
-    // Root reads any file; the unreadable one is unreadable to others.
-    options.as_unprivileged_user = ProgramsRunNatively() && geteuid() == 0;
-    const RunResult run =
-        RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
-    ExpectRun(run, transcript::kPixdexBanner + NotFound("pic.tga"), 1);
-    EXPECT_EQ(dir.List(), before);
+    options.as_unprivileged_user = as_unprivileged_user;
+    DirectoryContents after;
+    if (std::string(c.what) == "directory") after["pic.tga/"] = "";
+    if (!c.shown.empty()) after["pic.tga"] = c.shown;
+    RunProgramCase(ProgramCase(c.what)
+                       .Runs("pixdex", {"pic.tga"})
+                       .With(options)
+                       .Prints(transcript::kPixdexBanner + NotFound("pic.tga"))
+                       .Exits(1)
+                       .Leaves(after),
+                   c.make);
   }
 }
 
@@ -247,17 +263,18 @@ TEST(PixdexInput, HeaderChecksRunInOrderAndEachStopsTheRun) {
       {2, 32, not_24_bit}, {2, 16, not_24_bit},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.image_type) + "/" + std::to_string(c.depth));
-    ScratchDir dir;
     TgaFields fields;
     fields.image_type = static_cast<std::uint8_t>(c.image_type);
     fields.pixel_depth = static_cast<std::uint8_t>(c.depth);
-    const Files files = {{"pic.tga", TgaHeaderOf(4, 4, fields)},
-                         {"pic.lmp", "earlier output"}};
-    WriteFiles(dir, files);
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    ExpectRun(run, PixdexValidating("pic.tga") + c.error, 1);
-    ExpectDirectoryHolds(dir, files);
+    const DirectoryContents files = {{"pic.tga", TgaHeaderOf(4, 4, fields)},
+                                     {"pic.lmp", "earlier output"}};
+    RunProgramCase(ProgramCase(std::to_string(c.image_type) + "/" +
+                               std::to_string(c.depth))
+                       .Runs("pixdex", {"pic.tga"})
+                       .In(files)
+                       .Prints(PixdexValidating("pic.tga") + c.error)
+                       .Exits(1)
+                       .Leaves(files));
   }
 }
 
@@ -291,16 +308,15 @@ TEST(PixdexInput, ShortFilesAreReportedAsTruncated) {
       {"no pixels, image ID missing", TgaHeaderOf(0, 0, id2), Resolution(0, 0)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    const Files files = {{"pic.tga", c.file}, {"pic.lmp", "earlier output"}};
-    WriteFiles(dir, files);
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    ExpectRun(run,
-              PixdexValidating("pic.tga") + c.lines_after_validating +
-                  Truncated("pic.tga"),
-              1);
-    ExpectDirectoryHolds(dir, files);
+    const DirectoryContents files = {{"pic.tga", c.file},
+                                     {"pic.lmp", "earlier output"}};
+    RunProgramCase(ProgramCase(c.what)
+                       .Runs("pixdex", {"pic.tga"})
+                       .In(files)
+                       .Prints(PixdexValidating("pic.tga") +
+                               c.lines_after_validating + Truncated("pic.tga"))
+                       .Exits(1)
+                       .Leaves(files));
   }
 }
 
@@ -314,22 +330,23 @@ TEST(PixdexConvert, BuiltinPaletteTranscriptAndPictureByteOrder) {
   // Built-in entries that match exactly, each the first of its colour:
   // grey 0..15 are the grey ramp 0, 15, 31, ..., 235; 16 is (15,11,7); 254
   // is the only white. The LMP stores the top row first.
-  ScratchDir dir;
   const std::string tga =
       TgaFile(3, 2,
               Bgr(15, 11, 7) + Bgr(235, 235, 235) + Bgr(15, 15, 15) +
                   Bgr(255, 255, 255) + Bgr(0, 0, 0) + Bgr(107, 107, 107));
-  dir.Write("wall.tga", tga);
-  const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
-  ExpectRun(run, PixdexConverted("wall.tga", 3, 2, kPaletteMissing, "wall.lmp"),
-            0);
-  ExpectDirectoryHolds(
-      dir, {{"wall.tga", tga},
-            {"wall.lmp",
-             std::string("\x03\x00\x00\x00\x02\x00\x00\x00"  // 3 x 2
-                         "\xfe\x00\x07"                      // white black 107
-                         "\x10\x0f\x01",                     // (15,11,7) 235 15
-                         14)}});
+  RunProgramCase(
+      ProgramCase("3 x 2")
+          .Runs("pixdex", {"wall.tga"})
+          .In({{"wall.tga", tga}})
+          .Prints(
+              PixdexConverted("wall.tga", 3, 2, kPaletteMissing, "wall.lmp"))
+          .Exits(0)
+          .Leaves({{"wall.tga", tga},
+                   {"wall.lmp",
+                    std::string("\x03\x00\x00\x00\x02\x00\x00\x00"  // 3 x 2
+                                "\xfe\x00\x07"   // white black 107
+                                "\x10\x0f\x01",  // (15,11,7) 235 15
+                                14)}}));
 }
 
 TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
@@ -360,19 +377,19 @@ TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
        Bgr(105, 105, 105) + Bgr(10, 200, 30), "\x0a\x02"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
     const int width = static_cast<int>(c.pixels.size() / 3);
-    const Files files = {
+    const DirectoryContents files = {
         {"palette.lmp", c.palette},
         {"pic.tga", TgaFile(static_cast<std::uint16_t>(width), 1, c.pixels)}};
-    WriteFiles(dir, files);
-    const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-    ExpectRun(
-        run, PixdexConverted("pic.tga", width, 1, kPaletteFound, "pic.lmp"), 0);
-    Files after = files;
+    DirectoryContents after = files;
     after["pic.lmp"] = Lmp(static_cast<std::uint32_t>(width), 1, c.indexes);
-    ExpectDirectoryHolds(dir, after);
+    RunProgramCase(ProgramCase(c.what)
+                       .Runs("pixdex", {"pic.tga"})
+                       .In(files)
+                       .Prints(PixdexConverted("pic.tga", width, 1,
+                                               kPaletteFound, "pic.lmp"))
+                       .Exits(0)
+                       .Leaves(after));
   }
 }
 
@@ -439,41 +456,50 @@ TEST(PixdexConvert, LargePictureGivesEveryPixelTheIndexOfTheRule) {
           NearestIndexByTheRule(palette, red, green, blue);
     }
   }
-  ScratchDir dir;
-  dir.Write("palette.lmp", palette);
-  dir.Write("pic.tga", TgaFile(kWidth, kHeight, pixels));
-  const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-  ExpectRun(
-      run,
-      PixdexConverted("pic.tga", kWidth, kHeight, kPaletteFound, "pic.lmp"), 0);
-  EXPECT_TRUE(dir.Read("pic.lmp") == Lmp(kWidth, kHeight, indexes))
-      << "the indexes differ from the rule's";
-  EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
+  const DirectoryContents files = {
+      {"palette.lmp", palette}, {"pic.tga", TgaFile(kWidth, kHeight, pixels)}};
+  DirectoryContents after = files;
+  after["pic.lmp"] = Lmp(kWidth, kHeight, indexes);
+  RunProgramCase(ProgramCase("640 x 480")
+                     .Runs("pixdex", {"pic.tga"})
+                     .In(files)
+                     .Prints(PixdexConverted("pic.tga", kWidth, kHeight,
+                                             kPaletteFound, "pic.lmp"))
+                     .Exits(0)
+                     .Leaves(after));
 }
 
 TEST(PixdexConvert, LongerPaletteFileIsFoundAndItsFirst768BytesUsed) {
-  ScratchDir dir;
   // 232 bytes of white after the palette: read from anywhere but the start,
   // entries 1 and 4 would not be red and white.
-  dir.Write("palette.lmp", TestPalette() + std::string(232, '\xff'));
-  dir.Write("pic.tga", TgaFile(2, 1, kRed + kWhite));
-  const RunResult run = RunProgram("pixdex", {"pic.tga"}, dir.path());
-  ExpectRun(run, PixdexConverted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"), 0);
-  EXPECT_EQ(dir.Read("pic.lmp"), Lmp(2, 1, "\x01\x04"));
-  EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
+  const DirectoryContents files = {
+      {"palette.lmp", TestPalette() + std::string(232, '\xff')},
+      {"pic.tga", TgaFile(2, 1, kRed + kWhite)}};
+  DirectoryContents after = files;
+  after["pic.lmp"] = Lmp(2, 1, "\x01\x04");
+  RunProgramCase(
+      ProgramCase("1000 bytes")
+          .Runs("pixdex", {"pic.tga"})
+          .In(files)
+          .Prints(PixdexConverted("pic.tga", 2, 1, kPaletteFound, "pic.lmp"))
+          .Exits(0)
+          .Leaves(after));
 }
 
 TEST(PixdexConvert, ShortPaletteFileIsReportedAsTruncated) {
   // An earlier output stays as it was.
   for (std::size_t size : {std::size_t{0}, std::size_t{767}}) {
-    const Files files = {{"palette.lmp", TestPalette().substr(0, size)},
-                         {"pic.tga", TgaFile(1, 1, kRed)},
-                         {"pic.lmp", "earlier output"}};
-    RunProgramCase({size == 0 ? "empty palette.lmp" : "767 bytes", "pixdex",
-                    {"pic.tga"}, files, {}, {},
-                    PixdexRead("pic.tga", 1, 1) + kPaletteFound +
-                        Truncated("palette.lmp"),
-                    1, files});
+    const DirectoryContents files = {
+        {"palette.lmp", TestPalette().substr(0, size)},
+        {"pic.tga", TgaFile(1, 1, kRed)},
+        {"pic.lmp", "earlier output"}};
+    RunProgramCase(ProgramCase(size == 0 ? "empty palette.lmp" : "767 bytes")
+                       .Runs("pixdex", {"pic.tga"})
+                       .In(files)
+                       .Prints(PixdexRead("pic.tga", 1, 1) + kPaletteFound +
+                               Truncated("palette.lmp"))
+                       .Exits(1)
+                       .Leaves(files));
   }
 }
 
@@ -482,6 +508,7 @@ TEST(PixdexConvert, PaletteFileThatCannotBeReadIsTreatedAsMissing) {
   struct Case {
     const char* what;
     std::function<void(const ScratchDir&)> make;  // makes "palette.lmp"
+    std::string shown;  // what the directory shows at "palette.lmp"
   };
   const Case cases[] = {
       {"unreadable file",
@@ -489,48 +516,56 @@ TEST(PixdexConvert, PaletteFileThatCannotBeReadIsTreatedAsMissing) {
          d.Write("palette.lmp", TestPalette());
          std::filesystem::permissions(d.PathOf("palette.lmp"),
                                       std::filesystem::perms::none);
-       }},
+       },
+       geteuid() == 0 ? TestPalette() : "<unreadable>"},
       {"named pipe",
        [](const ScratchDir& d) {
          ASSERT_EQ(mkfifo(d.PathOf("palette.lmp").c_str(), 0644), 0);
          ReadableByAll(d, "palette.lmp");
-       }},
+       },
+       "<fifo>"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    // Writable by the unprivileged user, who cannot read palette.lmp.
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-    c.make(dir);
-    dir.Write("pic.tga", WhitePixelTga());
-    ReadableByAll(dir, "pic.tga");
     RunOptions options;
     options.as_unprivileged_user = geteuid() == 0;
-    const RunResult run =
-        RunProgram("pixdex", {"pic.tga"}, dir.path(), options);
-    ExpectRun(run, PixdexConverted("pic.tga", 1, 1, kPaletteMissing, "pic.lmp"),
-              0);
-    EXPECT_EQ(dir.Read("pic.lmp"), kWhitePixelBuiltinLmp);  // white is not 4
-    EXPECT_EQ(dir.List(), Names({"palette.lmp", "pic.lmp", "pic.tga"}));
+    RunProgramCase(
+        ProgramCase(c.what)
+            .Runs("pixdex", {"pic.tga"})
+            .In({{"pic.tga", WhitePixelTga()}})
+            .With(options)
+            .Prints(
+                PixdexConverted("pic.tga", 1, 1, kPaletteMissing, "pic.lmp"))
+            .Exits(0)
+            // White is 254 in the built-in palette, 4 in the one unread.
+            .Leaves({{"palette.lmp", c.shown},
+                     {"pic.tga", WhitePixelTga()},
+                     {"pic.lmp", kWhitePixelBuiltinLmp}}),
+        [&c](const ScratchDir& d) {
+          // Writable by the unprivileged user, who cannot read palette.lmp.
+          std::filesystem::permissions(d.path(), std::filesystem::perms::all);
+          c.make(d);
+        });
   }
 }
 
 TEST(PixdexConvert, WidthIsReadFromBothOfItsBytes) {
   // 300 = 0x012C: read from its low byte alone it would be 44. All pixels
   // black (built-in 0) but the last, white (254).
-  ScratchDir dir;
   std::string pixels;
   for (int i = 0; i < 299; ++i) pixels += Bgr(0, 0, 0);
   pixels += kWhite;
   const std::string tga = TgaFile(300, 1, pixels);
-  dir.Write("wide.tga", tga);
-  const RunResult run = RunProgram("pixdex", {"wide.tga"}, dir.path());
-  ExpectRun(
-      run, PixdexConverted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"), 0);
-  ExpectDirectoryHolds(
-      dir, {{"wide.tga", tga},
-            {"wide.lmp", std::string("\x2c\x01\x00\x00\x01\x00\x00\x00", 8) +
-                             std::string(299, '\0') + "\xfe"}});
+  RunProgramCase(
+      ProgramCase("300 x 1")
+          .Runs("pixdex", {"wide.tga"})
+          .In({{"wide.tga", tga}})
+          .Prints(
+              PixdexConverted("wide.tga", 300, 1, kPaletteMissing, "wide.lmp"))
+          .Exits(0)
+          .Leaves(
+              {{"wide.tga", tga},
+               {"wide.lmp", std::string("\x2c\x01\x00\x00\x01\x00\x00\x00", 8) +
+                                std::string(299, '\0') + "\xfe"}}));
 }
 
 TEST(PixdexConvert, PicturesWithoutPixelsGiveJustTheHeader) {
@@ -545,16 +580,15 @@ TEST(PixdexConvert, PicturesWithoutPixelsGiveJustTheHeader) {
       {0, 3, std::string("\x00\x00\x00\x00\x03\x00\x00\x00", 8)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    ScratchDir dir;
-    dir.Write("none.tga", TgaFile(c.width, c.height, ""));
-    const RunResult run = RunProgram("pixdex", {"none.tga"}, dir.path());
-    ExpectRun(run,
-              PixdexConverted("none.tga", c.width, c.height, kPaletteMissing,
-                              "none.lmp"),
-              0);
-    EXPECT_EQ(dir.Read("none.lmp"), c.lmp);
-    EXPECT_EQ(dir.List(), Names({"none.lmp", "none.tga"}));
+    const std::string tga = TgaFile(c.width, c.height, "");
+    RunProgramCase(
+        ProgramCase(std::to_string(c.width) + " x " + std::to_string(c.height))
+            .Runs("pixdex", {"none.tga"})
+            .In({{"none.tga", tga}})
+            .Prints(PixdexConverted("none.tga", c.width, c.height,
+                                    kPaletteMissing, "none.lmp"))
+            .Exits(0)
+            .Leaves({{"none.tga", tga}, {"none.lmp", c.lmp}}));
   }
 }
 
@@ -635,80 +669,90 @@ TEST(PixdexPixelBlock, DescriptorOrientationBitsComeOutUpright) {
 
 TEST(PixdexOwnInput, OutputThatWouldReplaceAnInputIsRefused) {
   // Each case converts a one-pixel picture; "palette.lmp", when there is
-  // one, is TestPalette.
+  // one, is TestPalette. Every file stays as it was, read through the links.
   struct Case {
     const char* what;
     const char* input;
     bool palette;
     std::function<void(const ScratchDir&)> make;  // makes the other files
     const char* output;
+    DirectoryContents files;  // everything in the directory
   };
   const Case cases[] = {
-      {"picture stored as x.lmp", "x.lmp", false, [](const ScratchDir&) {},
-       "x.lmp"},
-      {"palette.tga beside the palette read", "palette.tga", true,
-       [](const ScratchDir&) {}, "palette.lmp"},
-      {"the palette read under another spelling", "./palette.tga", true,
-       [](const ScratchDir&) {}, "./palette.lmp"},
-      {"output linked to the palette read", "link.tga", true,
+      {"picture stored as x.lmp",
+       "x.lmp",
+       false,
+       [](const ScratchDir&) {},
+       "x.lmp",
+       {{"x.lmp", WhitePixelTga()}}},
+      {"palette.tga beside the palette read",
+       "palette.tga",
+       true,
+       [](const ScratchDir&) {},
+       "palette.lmp",
+       {{"palette.tga", WhitePixelTga()}, {"palette.lmp", TestPalette()}}},
+      {"the palette read under another spelling",
+       "./palette.tga",
+       true,
+       [](const ScratchDir&) {},
+       "./palette.lmp",
+       {{"palette.tga", WhitePixelTga()}, {"palette.lmp", TestPalette()}}},
+      {"output linked to the palette read",
+       "link.tga",
+       true,
        [](const ScratchDir& d) {
          std::filesystem::create_symlink("palette.lmp", d.PathOf("link.lmp"));
        },
-       "link.lmp"},
-      {"output a hard link of the picture", "pic.tga", false,
+       "link.lmp",
+       {{"link.tga", WhitePixelTga()},
+        {"palette.lmp", TestPalette()},
+        {"link.lmp", TestPalette()}}},
+      {"output a hard link of the picture",
+       "pic.tga",
+       false,
        [](const ScratchDir& d) {
          std::filesystem::create_hard_link(d.PathOf("pic.tga"),
                                            d.PathOf("pic.lmp"));
        },
-       "pic.lmp"},
+       "pic.lmp",
+       {{"pic.tga", WhitePixelTga()}, {"pic.lmp", WhitePixelTga()}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    if (c.palette) dir.Write("palette.lmp", TestPalette());
-    dir.Write(c.input, WhitePixelTga());
-    c.make(dir);
-    const std::vector<std::string> before = dir.List();
-    const RunResult run = RunProgram("pixdex", {c.input}, dir.path());
-    ExpectRun(run,
-              PixdexRead(c.input, 1, 1) +
-                  (c.palette ? kPaletteFound : kPaletteMissing) +
-                  transcript::WouldOverwriteAnInput(c.output),
-              1);
-    EXPECT_EQ(dir.List(), before);
-    EXPECT_EQ(dir.Read(c.input), WhitePixelTga());
-    if (c.palette) {
-      EXPECT_EQ(dir.Read("palette.lmp"), TestPalette());
-    }
+    DirectoryContents before = {{c.input, WhitePixelTga()}};
+    if (c.palette) before["palette.lmp"] = TestPalette();
+    RunProgramCase(ProgramCase(c.what)
+                       .Runs("pixdex", {c.input})
+                       .In(before)
+                       .Prints(PixdexRead(c.input, 1, 1) +
+                               (c.palette ? kPaletteFound : kPaletteMissing) +
+                               transcript::WouldOverwriteAnInput(c.output))
+                       .Exits(1)
+                       .Leaves(c.files),
+                   c.make);
   }
 }
 
 TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
   // Without a palette.lmp in the current directory, palette.tga may become
   // palette.lmp; in a subdirectory it never names the palette read.
-  ScratchDir dir;
-  dir.Write("palette.tga", WhitePixelTga());
-  const RunResult run = RunProgram("pixdex", {"palette.tga"}, dir.path());
-  ExpectRun(
-      run, PixdexConverted("palette.tga", 1, 1, kPaletteMissing, "palette.lmp"),
-      0);
-  EXPECT_EQ(dir.Read("palette.lmp"), kWhitePixelBuiltinLmp);
-  EXPECT_EQ(dir.List(), Names({"palette.lmp", "palette.tga"}));
-
-  ScratchDir nested;
-  nested.MakeDirectory("sub");
-  nested.Write("palette.lmp", TestPalette());
-  nested.Write("sub/palette.tga", WhitePixelTga());
-  const RunResult sub_run =
-      RunProgram("pixdex", {"sub/palette.tga"}, nested.path());
-  ExpectRun(sub_run,
-            PixdexConverted("sub/palette.tga", 1, 1, kPaletteFound,
-                            "sub/palette.lmp"),
-            0);
-  EXPECT_EQ(nested.Read("sub/palette.lmp"), Lmp(1, 1, "\x04"));
-  EXPECT_EQ(nested.Read("palette.lmp"), TestPalette());
-  EXPECT_EQ(nested.List(), Names({"palette.lmp", "sub"}));
-  EXPECT_EQ(nested.List("sub"), Names({"palette.lmp", "palette.tga"}));
+  RunProgramCase(ProgramCase("no palette.lmp")
+                     .Runs("pixdex", {"palette.tga"})
+                     .In({{"palette.tga", WhitePixelTga()}})
+                     .Prints(PixdexConverted("palette.tga", 1, 1,
+                                             kPaletteMissing, "palette.lmp"))
+                     .Exits(0)
+                     .Leaves({{"palette.tga", WhitePixelTga()},
+                              {"palette.lmp", kWhitePixelBuiltinLmp}}));
+  RunProgramCase(ProgramCase("in a subdirectory")
+                     .Runs("pixdex", {"sub/palette.tga"})
+                     .In({{"palette.lmp", TestPalette()},
+                          {"sub/palette.tga", WhitePixelTga()}})
+                     .Prints(PixdexConverted("sub/palette.tga", 1, 1,
+                                             kPaletteFound, "sub/palette.lmp"))
+                     .Exits(0)
+                     .Leaves({{"palette.lmp", TestPalette()},
+                              {"sub/palette.tga", WhitePixelTga()},
+                              {"sub/palette.lmp", Lmp(1, 1, "\x04")}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -717,19 +761,23 @@ TEST(PixdexOwnInput, PaletteNamedOutputIsWrittenWhenNoPaletteWasRead) {
 TEST(PixdexOutput, NewFileGetsTheModeOfAPlainCreate) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's permissions";
   for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{002}, mode_t{077}}) {
-    SCOPED_TRACE(mask);
-    ScratchDir dir;
-    dir.Write("wall.tga", WhitePixelTga());
-    const mode_t saved = umask(mask);  // the program inherits it
-    const RunResult run = RunProgram("pixdex", {"wall.tga"}, dir.path());
-    umask(saved);
-    ExpectRun(
-        run, PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"), 0);
-    EXPECT_EQ(dir.Read("wall.lmp"), kWhitePixelBuiltinLmp);
-    struct stat status;
-    ASSERT_EQ(stat(dir.PathOf("wall.lmp").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
-    EXPECT_EQ(dir.List(), Names({"wall.lmp", "wall.tga"}));
+    RunOptions options;
+    options.file_creation_mask = static_cast<int>(mask);
+    RunProgramCase(
+        ProgramCase("umask " + std::to_string(mask))
+            .Runs("pixdex", {"wall.tga"})
+            .In({{"wall.tga", WhitePixelTga()}})
+            .With(options)
+            .Prints(
+                PixdexConverted("wall.tga", 1, 1, kPaletteMissing, "wall.lmp"))
+            .Exits(0)
+            .Leaves({{"wall.tga", WhitePixelTga()},
+                     {"wall.lmp", kWhitePixelBuiltinLmp}}),
+        {}, [mask](const ScratchDir& dir) {
+          struct stat status;
+          ASSERT_EQ(stat(dir.PathOf("wall.lmp").c_str(), &status), 0);
+          EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+        });
   }
 }
 

@@ -99,7 +99,7 @@ struct DrawCase {
   std::string indexes;
   std::string after_pixels;  // bytes after the picture, not part of it
   std::string palette_file;  // "palette.lmp", none when empty
-  Files other_files;         // besides the input and "palette.lmp"
+  DirectoryContents other_files;  // besides the input and "palette.lmp"
 };
 
 TEST(PixdrawDraw, EveryPictureIsDrawnInTheActivePalette) {
@@ -128,11 +128,11 @@ TEST(PixdrawDraw, EveryPictureIsDrawnInTheActivePalette) {
     SCOPED_TRACE(c.label);
     const std::string& input = c.args[0];
     const std::string lmp = Lmp(c.width, c.height, c.indexes) + c.after_pixels;
-    Files files = c.other_files;
+    DirectoryContents files = c.other_files;
     files[input] = lmp;
     if (!c.palette_file.empty()) files["palette.lmp"] = c.palette_file;
     ScratchDir dir;
-    WriteFiles(dir, files);
+    dir.Write(files);
 
     const RunResult run = RunProgram("pixdraw", c.args, dir.path());
     const bool loaded = !c.palette_file.empty();
@@ -152,7 +152,8 @@ TEST(PixdrawDraw, EveryPictureIsDrawnInTheActivePalette) {
 struct RefusalCase {
   const char* label;
   std::vector<std::string> args;
-  Files files;  // "w.lmp.tga" holds an earlier picture unless given here
+  DirectoryContents
+      files;  // "w.lmp.tga" holds an earlier picture unless given here
   std::function<void(const ScratchDir&)> make;  // links, directories
   std::string transcript;
 };
@@ -245,16 +246,14 @@ TEST(PixdrawRefusal, EveryFailureLeavesEveryFileAsItWas) {
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchDir dir;
-    WriteFiles(dir, c.files);
+    dir.Write(c.files);
     c.make(dir);
     if (!dir.Exists("w.lmp.tga")) dir.Write("w.lmp.tga", "earlier picture");
     const DirectoryContents before = dir.Contents();
-    const std::vector<std::string> kept = dir.List("w.lmp.tga");
 
     const RunResult run = RunProgram("pixdraw", c.args, dir.path());
     ExpectRun(run, c.transcript, 1);
-    EXPECT_EQ(dir.Contents(), before);
-    EXPECT_EQ(dir.List("w.lmp.tga"), kept);
+    ExpectDirectoryHolds(dir, before);
   }
 }
 

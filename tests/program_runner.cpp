@@ -41,7 +41,6 @@ constexpr bool kProgramsUseAddressSanitizer = false;
 constexpr bool kProgramsUseAddressSanitizer = false;
 #endif
 
-constexpr uid_t kNobody = 65534;
 constexpr int kTimeoutSeconds = 120;
 
 std::string Environment(const char* name) {
@@ -169,6 +168,9 @@ bool LimitMemory(unsigned long long bytes) {
   sigset_t nothing_blocked;
   sigemptyset(&nothing_blocked);
   if (sigprocmask(SIG_SETMASK, &nothing_blocked, nullptr) != 0) _exit(126);
+  if (options.file_creation_mask != -1) {
+    umask(static_cast<mode_t>(options.file_creation_mask));
+  }
   if (options.zero_file_size_limit) {
     signal(SIGXFSZ, options.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
     struct rlimit limit = {0, 0};

@@ -23,8 +23,11 @@ struct RunOptions {
   // `ignore_file_size_signal` is set.
   bool zero_file_size_limit = false;
   bool ignore_file_size_signal = false;
-  // Runs as the unprivileged user "nobody" (uid and gid 65534).
+  // Runs as the unprivileged user kNobody.
   bool as_unprivileged_user = false;
+  // When not -1, the program starts with this file-creation mask (umask),
+  // not the test's.
+  int file_creation_mask = -1;
   // When not 0, no allocation larger than this many bytes can succeed: the
   // address space is capped, or, for programs built with the address
   // sanitizer, which reserves a vast address space of its own, the

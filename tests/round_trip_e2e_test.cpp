@@ -36,10 +36,9 @@ TEST(RoundTrip, APaletteDrawnAndGrabbedBackKeepsItsBytes) {
       RunProgram("swatchgrab", {"output.tga"}, dir.path());
   ExpectRun(grabbed, transcript::SwatchgrabGrabbed("output.tga"), 0);
 
-  EXPECT_EQ(dir.Read("output.tga"), SwatchTgaOf(PaletteBytes()));
-  EXPECT_EQ(dir.Read("palette.lmp"), PaletteBytes());
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"colours.lmp", "output.tga",
-                                                  "palette.lmp"}));
+  ExpectDirectoryHolds(dir, {{"colours.lmp", PaletteBytes()},
+                             {"output.tga", SwatchTgaOf(PaletteBytes())},
+                             {"palette.lmp", PaletteBytes()}});
 }
 
 TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
@@ -67,10 +66,10 @@ TEST(RoundTrip, AGrabbedSwatchIndexesAPictureOfItsColoursInItsOrder) {
   std::string expected = Le32(256) + Le32(1);
   for (int i = 0; i < 255; ++i) expected += static_cast<char>(i);
   expected += static_cast<char>(kNearestToLastEntry);
-  EXPECT_EQ(dir.Read("strip.lmp"), expected);
-  EXPECT_EQ(dir.Read("palette.lmp"), PaletteBytes());
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"palette.lmp", "strip.lmp",
-                                                  "strip.tga", "swatch.tga"}));
+  ExpectDirectoryHolds(dir, {{"palette.lmp", PaletteBytes()},
+                             {"strip.lmp", expected},
+                             {"strip.tga", TgaFile(256, 1, strip_pixels)},
+                             {"swatch.tga", SwatchTgaOf(palette)}});
 }
 
 }  // namespace

@@ -7,5 +7,5 @@ TEST(ProgramRunner, CatchesTranscriptAndStatusOfARunWithoutArguments) {
   ScratchDir dir;
   const RunResult run = RunProgram("swatchdraw", {}, dir.path());
   ExpectRun(run, transcript::kSwatchdrawUsage, 1);
-  EXPECT_TRUE(dir.List().empty());
+  ExpectDirectoryHolds(dir, {});
 }

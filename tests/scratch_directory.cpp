@@ -64,6 +64,14 @@ void ScratchDir::MakeDirectory(const std::string& name) const {
   Require(!error, "cannot make " + PathOf(name));
 }
 
+void ScratchDir::Write(const DirectoryContents& contents) const {
+  for (const auto& [name, bytes] : contents) {
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) MakeDirectory(name.substr(0, slash));
+    if (slash + 1 != name.size()) Write(name, bytes);
+  }
+}
+
 void ScratchDir::Clear() const {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(path_, error)) {
@@ -74,10 +82,27 @@ void ScratchDir::Clear() const {
 }
 
 std::string ScratchDir::Read(const std::string& name) const {
-  std::ifstream file(PathOf(name), std::ios::binary);
-  if (!file) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>());
+  std::error_code ignored;
+  switch (std::filesystem::status(PathOf(name), ignored).type()) {
+    case std::filesystem::file_type::regular: {
+      std::ifstream file(PathOf(name), std::ios::binary);
+      if (!file) return "<unreadable>";
+      return std::string(std::istreambuf_iterator<char>(file),
+                         std::istreambuf_iterator<char>());
+    }
+    case std::filesystem::file_type::directory:
+      return "<directory>";
+    case std::filesystem::file_type::fifo:
+      return "<fifo>";
+    case std::filesystem::file_type::socket:
+      return "<socket>";
+    case std::filesystem::file_type::character:
+      return "<character device>";
+    case std::filesystem::file_type::block:
+      return "<block device>";
+    default:
+      return "<missing>";
+  }
 }
 
 bool ScratchDir::Exists(const std::string& name) const {
@@ -102,12 +127,18 @@ std::vector<std::string> ScratchDir::List(
 DirectoryContents ScratchDir::Contents() const {
   DirectoryContents contents;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(path_, error)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_directory(error)) {
-      contents[name] = "<directory>";
-    } else {
+  // Links are not followed into directories, so a loop of links ends.
+  for (auto entry = std::filesystem::recursive_directory_iterator(path_, error);
+       !error && entry != std::filesystem::recursive_directory_iterator();
+       entry.increment(error)) {
+    const std::string name =
+        entry->path().lexically_relative(path_).generic_string();
+    std::error_code ignored;
+    if (entry->symlink_status(ignored).type() !=
+        std::filesystem::file_type::directory) {
       contents[name] = Read(name);
+    } else if (std::filesystem::is_empty(entry->path(), ignored)) {
+      contents[name + "/"] = "";
     }
   }
   Require(!error, "cannot list " + path_);

@@ -62,18 +62,22 @@ TEST(Swatchdraw, AnyPaletteFileIsDrawnFromItsFirst768Bytes) {
     const std::string input = Step37PaletteFile() + c.after_palette;
     std::vector<std::string> args = {c.input};
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
-    RunProgramCase({c.label, "swatchdraw", args,
-                    {{c.input, input}, {"output.tga", kEarlierChart}}, {}, {},
-                    SwatchdrawDrawn(c.input), 0,
-                    {{c.input, input},
-                     {"output.tga", SwatchTgaOf(Step37PaletteFile())}}});
+    RunProgramCase(
+        ProgramCase(c.label)
+            .Runs("swatchdraw", args)
+            .In({{c.input, input}, {"output.tga", kEarlierChart}})
+            .Prints(SwatchdrawDrawn(c.input))
+            .Exits(0)
+            .Leaves({{c.input, input},
+                     {"output.tga", SwatchTgaOf(Step37PaletteFile())}}));
   }
 }
 
 struct RefusalCase {
   const char* label;
   std::vector<std::string> args;
-  Files files;  // "output.tga" holds kEarlierChart unless given here
+  DirectoryContents
+      files;               // "output.tga" holds kEarlierChart unless given here
   std::string transcript;  // the whole of standard output
 };
 
@@ -98,10 +102,14 @@ TEST(Swatchdraw, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
        {{"output.tga", SwatchTgaOf(palette)}}, own_input("./output.tga")},
   };
   for (const RefusalCase& c : cases) {
-    Files files = c.files;
+    DirectoryContents files = c.files;
     files.emplace("output.tga", kEarlierChart);
-    RunProgramCase(
-        {c.label, "swatchdraw", c.args, files, {}, {}, c.transcript, 1, files});
+    RunProgramCase(ProgramCase(c.label)
+                       .Runs("swatchdraw", c.args)
+                       .In(files)
+                       .Prints(c.transcript)
+                       .Exits(1)
+                       .Leaves(files));
   }
 }
 

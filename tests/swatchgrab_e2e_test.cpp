@@ -110,17 +110,21 @@ TEST(Swatchgrab, EverySwatchLayoutGivesThePaletteInReadingOrder) {
         c.fields);
     std::vector<std::string> args = {c.input};
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
-    RunProgramCase({c.label, "swatchgrab", args,
-                    {{c.input, swatch}, {"palette.lmp", kEarlierPalette}}, {},
-                    {}, SwatchgrabGrabbed(c.input), 0,
-                    {{c.input, swatch}, {"palette.lmp", kPalette}}});
+    RunProgramCase(
+        ProgramCase(c.label)
+            .Runs("swatchgrab", args)
+            .In({{c.input, swatch}, {"palette.lmp", kEarlierPalette}})
+            .Prints(SwatchgrabGrabbed(c.input))
+            .Exits(0)
+            .Leaves({{c.input, swatch}, {"palette.lmp", kPalette}}));
   }
 }
 
 struct RefusalCase {
   const char* label;
   std::vector<std::string> args;
-  Files files;  // "palette.lmp" holds kEarlierPalette unless given here
+  DirectoryContents
+      files;  // "palette.lmp" holds kEarlierPalette unless given here
   std::string transcript;  // the whole of standard output
 };
 
@@ -197,10 +201,14 @@ TEST(Swatchgrab, RefusedRunsSayWhyAndLeaveEveryFileAsItWas) {
        {{"palette.lmp", swatch}}, own_input("./palette.lmp")},
   };
   for (const RefusalCase& c : cases) {
-    Files files = c.files;
+    DirectoryContents files = c.files;
     files.emplace("palette.lmp", kEarlierPalette);
-    RunProgramCase(
-        {c.label, "swatchgrab", c.args, files, {}, {}, c.transcript, 1, files});
+    RunProgramCase(ProgramCase(c.label)
+                       .Runs("swatchgrab", c.args)
+                       .In(files)
+                       .Prints(c.transcript)
+                       .Exits(1)
+                       .Leaves(files));
   }
 }
 
