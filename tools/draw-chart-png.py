@@ -10,7 +10,7 @@ as output.tga in a scratch directory, and this script only scales that
 
 Without --palette the palette built into pixdex is drawn: its 256 colours
 are taken from the table in palettes/builtin_palette.cpp and written as a
-768-byte palette file first. The README's picture is made with
+768-byte palette file first. The chart in docs/builtin-palette.md is made with
 
     tools/draw-chart-png.py --swatchdraw build/swatchdraw/swatchdraw \\
         docs/builtin-palette.png

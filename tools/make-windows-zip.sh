@@ -6,7 +6,8 @@
 # Whatever the Windows build installs goes in, in one folder named after the
 # zip: the programs from bin/, stripped; the manual pages from
 # share/man/man1/, rendered as plain text (pixdex.txt, ...); the data files
-# from share/pixdex/; then README.md and LICENSE.txt. A file installed
+# from share/pixdex/; then README.md, the docs/ pages and their pictures,
+# and LICENSE.txt. A file installed
 # anywhere else stops the script, so that nothing is left out unnoticed.
 #
 # The zip is the same byte for byte from one run to the next: the files are
@@ -53,6 +54,11 @@ if [ -d "$installed/share/pixdex" ]; then
   cp "$installed"/share/pixdex/* "$out/"
 fi
 crlf <"$root/README.md" >"$out/README.md"
+mkdir -p "$out/docs"
+for page in "$root"/docs/*.md; do
+  crlf <"$page" >"$out/docs/$(basename "$page")"
+done
+cp "$root"/docs/*.png "$out/docs/"
 crlf <"$root/LICENSE" >"$out/LICENSE.txt"
 
 unexpected=$(cd "$installed" && find . -type f ! -path './bin/*.exe' \
