@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "files/output_file.h"
+#include "files/same_file.h"
 #include "formats/palette_file.h"
 
 void PrintBanner(const char* program, const char* version) {
@@ -143,33 +144,38 @@ bool ReadLmpPixelsReporting(InputFile& file, const char* path,
                                    LmpPixelCount(header));
 }
 
-bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
-                std::size_t size, std::initializer_list<const char*> inputs) {
-  return SaveOutput(
-      output_path,
-      [bytes, size](OutputSink& sink) { return sink.Write(bytes, size); },
-      inputs);
+namespace {
+
+void PrintCannotWrite(const char* output_path) {
+  std::printf("[ERROR] Cannot write %s!\n", output_path);
 }
 
-bool SaveOutput(const char* output_path, const OutputContents& contents,
-                std::initializer_list<const char*> inputs) {
+}  // namespace
+
+std::optional<OutputFile> CreateOutput(
+    const char* output_path, std::initializer_list<const char*> inputs) {
   for (const char* input : inputs) {
     if (input != nullptr && NamesSameFile(output_path, input)) {
       std::printf("[ERROR] Output %s would overwrite an input!\n", output_path);
-      return false;
+      return std::nullopt;
     }
   }
   std::printf("Saving output to %s... \n", output_path);
-  // The contents report a failure of their own themselves.
-  bool contents_failed = false;
-  const bool written =
-      WriteFileIntoPlace(output_path, [&](OutputSink& sink) {
-        const bool given = contents(sink);
-        contents_failed = !given && !sink.failed();
-        return given;
-      });
-  if (!written && !contents_failed) {
-    std::printf("[ERROR] Cannot write %s!\n", output_path);
-  }
-  return written;
+  std::optional<OutputFile> output = OutputFile::Create(output_path);
+  if (!output) PrintCannotWrite(output_path);
+  return output;
+}
+
+bool CommitOutput(OutputFile& output, const char* output_path) {
+  const bool committed = output.Commit();
+  if (!committed) PrintCannotWrite(output_path);
+  return committed;
+}
+
+bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
+                std::size_t size, std::initializer_list<const char*> inputs) {
+  std::optional<OutputFile> output = CreateOutput(output_path, inputs);
+  if (!output) return false;
+  output->Write(bytes, size);
+  return CommitOutput(*output, output_path);
 }

@@ -80,15 +80,17 @@ bool ReadLmpPixelsReporting(InputFile& file, const char* path,
                             const LmpHeader& header, std::uint8_t* indexes);
 
 // Refuses an output that would replace one of `inputs` (null entries are
-// skipped); otherwise "Saving output to <path>..." and the bytes written
-// into place, or "[ERROR] Cannot write <path>!".
+// skipped); otherwise "Saving output to <path>..." and the output created,
+// or "[ERROR] Cannot write <path>!".
+std::optional<OutputFile> CreateOutput(
+    const char* output_path, std::initializer_list<const char*> inputs);
+
+// Puts the output in place, or "[ERROR] Cannot write <path>!" when it
+// cannot be, a write of it having failed included.
+bool CommitOutput(OutputFile& output, const char* output_path);
+
+// The whole output at once: created, written and committed.
 bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
                 std::size_t size, std::initializer_list<const char*> inputs);
-
-// The same for an output whose bytes `contents` gives while it is written.
-// When `contents` fails for a reason of its own it prints its own line, and
-// "Cannot write" is not printed.
-bool SaveOutput(const char* output_path, const OutputContents& contents,
-                std::initializer_list<const char*> inputs);
 
 #endif  // CONSOLE_CONSOLE_H_

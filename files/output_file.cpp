@@ -1,149 +1,205 @@
 #include "files/output_file.h"
 
-#include <cstring>
-#include <optional>
-#include <string>
-
 namespace {
 
 using file_system::kNoFile;
-using file_system::Place;
 
 // How many names a run tries for a named temporary file before it gives up.
 constexpr int kTemporaryNameAttempts = 100;
 
 // Named after the process, so that two runs never try the same names.
-std::string TemporaryName(const OutputFileCalls& calls, int attempt) {
-  return ".tmp-" + std::to_string(calls.process_id()) + "-" +
+std::string TemporaryName(const file_system::OutputCalls& calls,
+                          int attempt) {
+  return ".tmp-" + std::to_string(calls.ProcessId()) + "-" +
          std::to_string(attempt);
 }
 
-enum class Saved { kYes, kNo, kNoUnnamedFile };
+// A named temporary file, created under the first free name; kNoFile when
+// none can be had.
+int CreateTemporary(const file_system::OutputCalls& calls,
+                    const file_system::Place& place, std::string* name) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    *name = TemporaryName(calls, attempt);
+    bool taken = false;
+    const int file = calls.CreateNamed(place, *name, &taken);
+    if (file != kNoFile || !taken) return file;
+  }
+  return kNoFile;
+}
 
-// Everything a temporary file needs before it may take the output's name:
-// the bytes, the replaced file's identity, and both on the disk.
-bool Complete(const OutputFileCalls& calls, const Place& place, int file,
-              const OutputContents& contents) {
-  OutputSink sink(calls, file);
-  return contents(sink) && !sink.failed() &&
-         calls.take_identity(place, file) && calls.sync(file);
+}  // namespace
+
+std::optional<OutputFile> OutputFile::Create(
+    const char* path, const file_system::OutputCalls& calls) {
+  std::optional<file_system::Place> place = calls.FindPlace(path);
+  if (!place) return std::nullopt;
+  OutputFile output(calls, std::move(*place));
+  const file_system::Place& at = output.place_;
+  // An existing file that may not be written (read-only to this user) is not
+  // replaced, just as opening it for writing would fail.
+  if (!calls.MayWrite(at) || at.found == file_system::Found::kOther) {
+    output.Finish();
+    return std::nullopt;
+  }
+  if (at.found == file_system::Found::kStream) {
+    output.route_ = Route::kInPlace;
+    output.file_ = calls.OpenInPlace(at);
+  } else {
+    output.file_ = calls.OpenUnnamed(at);
+    if (output.file_ == kNoFile) {
+      // The temporary file is named from its creation on; an ending signal
+      // removes it until it has replaced the output.
+      output.route_ = Route::kNamed;
+      file_system::HoldEndingSignals();
+      output.file_ = CreateTemporary(calls, at, &output.temporary_name_);
+      if (output.file_ != kNoFile) {
+        file_system::RemoveOnEndingSignal(at, output.temporary_name_);
+      }
+      file_system::ReleaseEndingSignals();
+    }
+  }
+  if (output.file_ == kNoFile) {
+    output.Finish();
+    return std::nullopt;
+  }
+  return output;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : calls_(other.calls_),
+      place_(std::move(other.place_)),
+      route_(other.route_),
+      file_(other.file_),
+      temporary_name_(std::move(other.temporary_name_)),
+      failed_(other.failed_),
+      done_(other.done_) {
+  other.done_ = true;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    calls_ = other.calls_;
+    place_ = std::move(other.place_);
+    route_ = other.route_;
+    file_ = other.file_;
+    temporary_name_ = std::move(other.temporary_name_);
+    failed_ = other.failed_;
+    done_ = other.done_;
+    other.done_ = true;
+  }
+  return *this;
+}
+
+bool OutputFile::Write(const std::uint8_t* bytes, std::size_t size) {
+  if (!failed_) failed_ = done_ || !calls_->WriteAll(file_, bytes, size);
+  return !failed_;
+}
+
+bool OutputFile::Commit() {
+  if (done_) return false;
+  if (failed_) {
+    Discard();
+    return false;
+  }
+  bool committed = false;
+  switch (route_) {
+    case Route::kUnnamed:
+      committed = CommitUnnamed();
+      break;
+    case Route::kNamed:
+      committed = CommitNamed();
+      break;
+    case Route::kInPlace:
+      // A device or pipe has taken each byte as it was written.
+      committed = calls_->Close(file_);
+      break;
+  }
+  // Only a synced directory keeps the new name through a power loss.
+  committed = committed &&
+              (route_ == Route::kInPlace || calls_->SyncDirectory(place_));
+  Finish();
+  return committed;
+}
+
+// The file has no name until it is complete; then it takes the output's
+// name directly when nothing is there, or replaces what is. It is closed
+// only once it has a name, the output's or a temporary one that it then
+// loses again when the close fails, so that a failed close leaves every
+// file as it was.
+bool OutputFile::CommitUnnamed() {
+  if (!calls_->TakeIdentityOfReplaced(place_, file_) || !calls_->Sync(file_)) {
+    calls_->Close(file_);
+    return false;
+  }
+  bool output_exists = false;
+  if (calls_->NameUnnamed(file_, place_, place_.name, &output_exists)) {
+    if (calls_->Close(file_)) return true;
+    calls_->RemoveNamed(place_, place_.name);
+    return false;
+  }
+  if (output_exists) return NameAndReplace();
+  calls_->Close(file_);
+  return false;
 }
 
 // The unnamed file cannot replace the output by itself (a link never
 // replaces), so it is given a name of its own and that name is renamed over
 // the output. The ending signals wait meanwhile: only a SIGKILL between the
 // two steps can leave the named file behind.
-bool NameAndReplace(const OutputFileCalls& calls, const Place& place,
-                    int file) {
+bool OutputFile::NameAndReplace() {
+  bool named = false;
   bool replaced = false;
   file_system::HoldEndingSignals();
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const std::string name = TemporaryName(calls, attempt);
+    const std::string name = TemporaryName(*calls_, attempt);
     bool taken = false;
-    if (calls.name_unnamed(file, place, name, &taken)) {
-      replaced = calls.replace_with(place, name);
-      if (!replaced) calls.remove_named(place, name);
+    if (calls_->NameUnnamed(file_, place_, name, &taken)) {
+      named = true;
+      replaced = calls_->Close(file_) && calls_->ReplaceWith(place_, name);
+      if (!replaced) calls_->RemoveNamed(place_, name);
       break;
     }
     if (!taken) break;
   }
+  if (!named) calls_->Close(file_);
   file_system::ReleaseEndingSignals();
   return replaced;
 }
 
-// The temporary file has no name until it is complete; then it takes the
-// output's name directly when nothing is there, or replaces what is.
-Saved SaveThroughUnnamedFile(const OutputFileCalls& calls, const Place& place,
-                             const OutputContents& contents) {
-  const int file = calls.open_unnamed(place);
-  if (file == kNoFile) return Saved::kNoUnnamedFile;
-  if (!Complete(calls, place, file, contents)) {
-    calls.close(file);
-    return Saved::kNo;
-  }
-  bool output_exists = false;
-  bool named = calls.name_unnamed(file, place, place.name, &output_exists);
-  if (!named && output_exists) named = NameAndReplace(calls, place, file);
-  if (!named && !output_exists) {
-    // The file system made the file but cannot link it: take the named
-    // route instead, which gives the whole contents again (for pixdex,
-    // reads and indexes the picture a second time).
-    calls.close(file);
-    return Saved::kNoUnnamedFile;
-  }
-  const bool closed = calls.close(file);
-  return named && closed ? Saved::kYes : Saved::kNo;
-}
-
-// A named temporary file, created under the first free name; kNoFile when
-// none can be had.
-int CreateTemporary(const OutputFileCalls& calls, const Place& place,
-                    std::string* name) {
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    *name = TemporaryName(calls, attempt);
-    bool taken = false;
-    const int file = calls.create_named(place, *name, &taken);
-    if (file != kNoFile || !taken) return file;
-  }
-  return kNoFile;
-}
-
-// The temporary file is named from its creation on; an ending signal
-// removes it until it has replaced the output.
-bool SaveThroughNamedFile(const OutputFileCalls& calls, const Place& place,
-                          const OutputContents& contents) {
-  std::string name;
+bool OutputFile::CommitNamed() {
+  const bool complete = calls_->TakeIdentityOfReplaced(place_, file_) &&
+                        calls_->Sync(file_);
+  const bool closed = calls_->Close(file_);
   file_system::HoldEndingSignals();
-  const int file = CreateTemporary(calls, place, &name);
-  if (file != kNoFile) file_system::RemoveOnEndingSignal(place, name);
-  file_system::ReleaseEndingSignals();
-  if (file == kNoFile) return false;
-
-  const bool complete = Complete(calls, place, file, contents);
-  const bool closed = calls.close(file);
-  file_system::HoldEndingSignals();
-  const bool replaced = complete && closed && calls.replace_with(place, name);
-  if (!replaced) calls.remove_named(place, name);
+  const bool replaced =
+      complete && closed && calls_->ReplaceWith(place_, temporary_name_);
+  if (!replaced) calls_->RemoveNamed(place_, temporary_name_);
   file_system::KeepOnEndingSignal();
   file_system::ReleaseEndingSignals();
   return replaced;
 }
 
-}  // namespace
+void OutputFile::Discard() {
+  if (done_) return;
+  calls_->Close(file_);
+  if (route_ == Route::kNamed) {
+    file_system::HoldEndingSignals();
+    calls_->RemoveNamed(place_, temporary_name_);
+    file_system::KeepOnEndingSignal();
+    file_system::ReleaseEndingSignals();
+  }
+  Finish();
+}
 
-bool OutputSink::Write(const std::uint8_t* bytes, std::size_t size) {
-  if (!failed_) failed_ = !calls_.write_all(file_, bytes, size);
-  return !failed_;
+void OutputFile::Finish() {
+  calls_->ClosePlace(place_);
+  done_ = true;
 }
 
 bool WriteFileIntoPlace(const char* path, const std::uint8_t* bytes,
-                        std::size_t size, const OutputFileCalls& calls) {
-  return WriteFileIntoPlace(
-      path, [bytes, size](OutputSink& sink) { return sink.Write(bytes, size); },
-      calls);
-}
-
-bool WriteFileIntoPlace(const char* path, const OutputContents& contents,
-                        const OutputFileCalls& calls) {
-  const std::optional<Place> place = calls.find_place(path);
-  if (!place) return false;
-  bool saved = false;
-  // An existing file that may not be written (read-only to this user) is not
-  // replaced, just as opening it for writing would fail.
-  if (calls.may_write(*place)) {
-    file_system::FailWritesBeyondTheFileSizeLimit();
-    Saved outcome = SaveThroughUnnamedFile(calls, *place, contents);
-    if (outcome == Saved::kNoUnnamedFile) {
-      outcome = SaveThroughNamedFile(calls, *place, contents) ? Saved::kYes
-                                                                 : Saved::kNo;
-    }
-    // Only a synced directory keeps the new name through a power loss.
-    saved = outcome == Saved::kYes && calls.sync_directory(*place);
-  }
-  calls.close_place(*place);
-  return saved;
-}
-
-bool NamesSameFile(const char* a, const char* b) {
-  return std::strcmp(a, b) == 0 || file_system::SameFile(a, b);
+                        std::size_t size,
+                        const file_system::OutputCalls& calls) {
+  std::optional<OutputFile> output = OutputFile::Create(path, calls);
+  return output && output->Write(bytes, size) && output->Commit();
 }

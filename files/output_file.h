@@ -1,87 +1,98 @@
-// Writing an output file into place. The bytes go to a new temporary file in
-// the output's directory, which takes the output's name only once it has
-// been written whole, given the identity of the file it replaces, synced and
-// closed; the directory is then synced, so that the new name survives a
-// power loss. Where the file system allows, the temporary file has no name
-// until it is complete, so that a run ended by any signal, even SIGKILL,
-// leaves nothing behind; elsewhere it is named ".tmp-<process>-<n>", and on
-// POSIX systems the signals that end a run remove it first (Windows has no
-// such signals to catch, so a run closed there mid-write may leave it). A
-// failed write leaves any earlier file at the output path as it was and no
-// temporary file behind.
+// Writing an output file into place, as one transaction: Create makes the
+// output's temporary file in the output's directory, Write appends to it
+// piece by piece, and Commit gives it the output's identity (the permission
+// bits, owner and group of the file it replaces), syncs it, closes it,
+// gives it the output's name and syncs the directory, so that the new name
+// survives a power loss. An output not committed is discarded, by Discard
+// or when it goes out of scope, and leaves any earlier file at the output
+// path as it was and no temporary file behind.
+//
+// Where the file system allows, the temporary file has no name until it is
+// complete, so that a run ended by any signal, even SIGKILL, leaves nothing
+// behind; elsewhere it is named ".tmp-<process>-<n>" from its creation, and
+// on POSIX systems every signal that another process sends to end the run
+// removes it first (file_system::HoldEndingSignals lists them; Windows has
+// no such signals to catch, so a run closed there mid-write may leave it).
+// The route is chosen when the output is created, so the bytes are given
+// once.
+//
+// A character device or a named pipe at the output path, or at the end of
+// its links, is written into as a plain open would write it, and never
+// replaced: a pipe without a reader fails at once, and whatever a failed
+// run wrote has been read already. A directory, a block device, a socket
+// or anything else that is no regular file there is refused.
 #ifndef FILES_OUTPUT_FILE_H_
 #define FILES_OUTPUT_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/file_system.h"
 
-// The file-system calls that writing into place makes, the platform's own
-// unless a test puts others in to record their order or make one fail.
-struct OutputFileCalls {
-  decltype(&file_system::FindPlace) find_place = file_system::FindPlace;
-  decltype(&file_system::ClosePlace) close_place = file_system::ClosePlace;
-  decltype(&file_system::MayWrite) may_write = file_system::MayWrite;
-  decltype(&file_system::OpenUnnamed) open_unnamed = file_system::OpenUnnamed;
-  decltype(&file_system::NameUnnamed) name_unnamed = file_system::NameUnnamed;
-  decltype(&file_system::CreateNamed) create_named = file_system::CreateNamed;
-  decltype(&file_system::WriteAll) write_all = file_system::WriteAll;
-  decltype(&file_system::TakeIdentityOfReplaced) take_identity =
-      file_system::TakeIdentityOfReplaced;
-  decltype(&file_system::Sync) sync = file_system::Sync;
-  decltype(&file_system::Close) close = file_system::Close;
-  decltype(&file_system::ReplaceWith) replace_with = file_system::ReplaceWith;
-  decltype(&file_system::RemoveNamed) remove_named = file_system::RemoveNamed;
-  decltype(&file_system::SyncDirectory) sync_directory =
-      file_system::SyncDirectory;
-  decltype(&file_system::ProcessId) process_id = file_system::ProcessId;
-};
-
-// Where the bytes of an output go while it is written, piece after piece.
-class OutputSink {
+class OutputFile {
  public:
-  OutputSink(const OutputFileCalls& calls, int file)
-      : calls_(calls), file_(file) {}
+  // The output at `path`, created through `calls`, which must outlive it.
+  // Nothing when it cannot be created: an existing output that may not be
+  // written, a symbolic link loop, something at the path that is never
+  // written, or a temporary file that cannot be had. On POSIX systems a
+  // symbolic link at `path`, dangling or not, is written through: the file
+  // it leads to is created or replaced and the link kept (on Windows the
+  // link itself is replaced). A replaced file's hard links keep the earlier
+  // bytes.
+  static std::optional<OutputFile> Create(
+      const char* path, const file_system::OutputCalls& calls =
+                            file_system::PlatformOutputCalls());
 
-  // Appends the bytes to the output. False when they could not be written
-  // (a full disk, an I/O error); the output is then not saved, and every
-  // later write fails too.
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { Discard(); }
+
+  // Appends the bytes. False when they could not be written (a full disk,
+  // an I/O error); every later write fails too, and so does the commit.
   bool Write(const std::uint8_t* bytes, std::size_t size);
 
   bool failed() const { return failed_; }
 
+  // Puts the output in place. False when a write failed or the file could
+  // not be given its identity, synced, closed or named: every file is then
+  // as it was. Also false when the directory could not be synced after the
+  // rename: the output then already holds the new bytes, but its new name
+  // may not survive a power loss.
+  bool Commit();
+
+  // Removes the temporary file, unless the output was committed.
+  void Discard();
+
  private:
-  const OutputFileCalls& calls_;
-  int file_;
+  enum class Route { kUnnamed, kNamed, kInPlace };
+
+  OutputFile(const file_system::OutputCalls& calls, file_system::Place place)
+      : calls_(&calls), place_(std::move(place)) {}
+
+  bool CommitUnnamed();
+  bool CommitNamed();
+  bool NameAndReplace();
+  // Releases the place; the output is then done with.
+  void Finish();
+
+  const file_system::OutputCalls* calls_;
+  file_system::Place place_;
+  Route route_ = Route::kUnnamed;
+  int file_ = file_system::kNoFile;
+  std::string temporary_name_;  // the named route's
   bool failed_ = false;
+  bool done_ = false;
 };
 
-// Writes the whole output into the sink, in order, from its first byte. It
-// may be called a second time, with a new sink, when the first temporary
-// file could not be named and another is tried. False when it cannot give
-// the bytes, because a write failed or for a reason of its own; the output
-// is then not saved.
-using OutputContents = std::function<bool(OutputSink& sink)>;
-
-// False on any failure: an existing output that may not be written, a
-// symbolic link loop, or a temporary file that could not be created,
-// written, synced, closed or named; and a directory that could not be
-// synced after the rename, when the output already holds the new bytes but
-// the new name may not survive a power loss. On POSIX systems a symbolic
-// link at `path`, dangling or not, is written through: the file it leads to
-// is created or replaced and the link kept (on Windows the link itself is
-// replaced). A replaced file's hard links keep the earlier bytes.
-bool WriteFileIntoPlace(const char* path, const OutputContents& contents,
-                        const OutputFileCalls& calls = {});
-
-// The same for an output held whole in memory.
+// The whole output at once, from memory: Create, Write and Commit.
 bool WriteFileIntoPlace(const char* path, const std::uint8_t* bytes,
-                        std::size_t size, const OutputFileCalls& calls = {});
-
-// True when `a` and `b` name the same file: the same path, or two paths
-// that lead to one file on disk.
-bool NamesSameFile(const char* a, const char* b);
+                        std::size_t size,
+                        const file_system::OutputCalls& calls =
+                            file_system::PlatformOutputCalls());
 
 #endif  // FILES_OUTPUT_FILE_H_

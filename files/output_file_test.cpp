@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <csignal>
 #include <string>
@@ -51,13 +52,14 @@ TEST(WriteFileIntoPlaceTest, WritesTheBytesAndLeavesOnlyTheOutput) {
 TEST(WriteFileIntoPlaceTest, WritesContentsGivenPieceByPiece) {
   ScratchDir dir;
   dir.Write("out.lmp", "earlier");
-  const bool written = WriteFileIntoPlace(
-      dir.PathOf("out.lmp").c_str(), [](OutputSink& sink) {
-        const std::uint8_t header[] = {2, 0, 0, 0, 1, 0, 0, 0};
-        const std::uint8_t pixels[] = {0xFE, 0x07};
-        return sink.Write(header, sizeof header) &&
-               sink.Write(pixels, 0) && sink.Write(pixels, sizeof pixels);
-      });
+  std::optional<OutputFile> output =
+      OutputFile::Create(dir.PathOf("out.lmp").c_str());
+  ASSERT_TRUE(output);
+  const std::uint8_t header[] = {2, 0, 0, 0, 1, 0, 0, 0};
+  const std::uint8_t pixels[] = {0xFE, 0x07};
+  const bool written = output->Write(header, sizeof header) &&
+                       output->Write(pixels, 0) &&
+                       output->Write(pixels, sizeof pixels) && output->Commit();
   ASSERT_TRUE(written);
   EXPECT_EQ(dir.Read("out.lmp"),
             std::string("\x02\0\0\0\x01\0\0\0\xFE\x07", 10));
@@ -65,16 +67,25 @@ TEST(WriteFileIntoPlaceTest, WritesContentsGivenPieceByPiece) {
 }
 
 TEST(WriteFileIntoPlaceTest, ContentsThatFailPartWayAreNotSaved) {
-  ScratchDir dir;
-  dir.Write("out.lmp", "earlier");
-  const bool written = WriteFileIntoPlace(
-      dir.PathOf("out.lmp").c_str(), [](OutputSink& sink) {
-        const std::uint8_t half[4096] = {};
-        return sink.Write(half, sizeof half) && false;
-      });
-  EXPECT_FALSE(written);
-  EXPECT_EQ(dir.Read("out.lmp"), "earlier");
-  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  // Given up after a first piece, explicitly or by going out of scope.
+  for (const bool discarded : {true, false}) {
+    SCOPED_TRACE(discarded ? "discarded" : "dropped");
+    ScratchDir dir;
+    dir.Write("out.lmp", "earlier");
+    {
+      std::optional<OutputFile> output =
+          OutputFile::Create(dir.PathOf("out.lmp").c_str());
+      ASSERT_TRUE(output);
+      const std::uint8_t half[4096] = {};
+      ASSERT_TRUE(output->Write(half, sizeof half));
+      if (discarded) {
+        output->Discard();
+        EXPECT_FALSE(output->Commit());
+      }
+    }
+    EXPECT_EQ(dir.Read("out.lmp"), "earlier");
+    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  }
 }
 
 TEST(WriteFileIntoPlaceTest, ReplacesAnEarlierFile) {
@@ -253,71 +264,74 @@ bool Made(const std::string& call) {
 // Every call recorded; the process seen as number 7, so that the temporary
 // names are ".tmp-7-<n>"; `unnamed` false takes the named route, as where
 // the file system has no unnamed files.
-OutputFileCalls RecordedCalls(bool unnamed) {
-  g_calls.clear();
-  OutputFileCalls calls;
-  calls.find_place = [](const std::string& path) {
+class RecordedCalls : public file_system::OutputCalls {
+ public:
+  explicit RecordedCalls(bool unnamed) : unnamed_(unnamed) { g_calls.clear(); }
+
+  std::optional<file_system::Place> FindPlace(
+      const std::string& path) const override {
     Made("find place");
-    return file_system::FindPlace(path);
-  };
-  calls.close_place = [](const file_system::Place& place) {
-    Made("close place");
-    file_system::ClosePlace(place);
-  };
-  calls.may_write = [](const file_system::Place& place) {
-    return Made("may write") && file_system::MayWrite(place);
-  };
-  if (unnamed) {
-    calls.open_unnamed = [](const file_system::Place& place) {
-      return Made("open unnamed") ? file_system::OpenUnnamed(place)
-                                  : file_system::kNoFile;
-    };
-  } else {
-    calls.open_unnamed = [](const file_system::Place&) {
-      Made("open unnamed");
-      return file_system::kNoFile;
-    };
+    return OutputCalls::FindPlace(path);
   }
-  calls.name_unnamed = [](int file, const file_system::Place& place,
-                          const std::string& name, bool* exists) {
+  void ClosePlace(const file_system::Place& place) const override {
+    Made("close place");
+    OutputCalls::ClosePlace(place);
+  }
+  bool MayWrite(const file_system::Place& place) const override {
+    return Made("may write") && OutputCalls::MayWrite(place);
+  }
+  int OpenInPlace(const file_system::Place& place) const override {
+    return Made("open in place") ? OutputCalls::OpenInPlace(place)
+                                 : file_system::kNoFile;
+  }
+  int OpenUnnamed(const file_system::Place& place) const override {
+    return Made("open unnamed") && unnamed_ ? OutputCalls::OpenUnnamed(place)
+                                            : file_system::kNoFile;
+  }
+  bool NameUnnamed(int file, const file_system::Place& place,
+                   const std::string& name, bool* exists) const override {
     *exists = false;
     return Made("name " + name) &&
-           file_system::NameUnnamed(file, place, name, exists);
-  };
-  calls.create_named = [](const file_system::Place& place,
-                          const std::string& name, bool* exists) {
+           OutputCalls::NameUnnamed(file, place, name, exists);
+  }
+  int CreateNamed(const file_system::Place& place, const std::string& name,
+                  bool* exists) const override {
     *exists = false;
-    return Made("create " + name)
-               ? file_system::CreateNamed(place, name, exists)
-               : file_system::kNoFile;
-  };
-  calls.write_all = [](int file, const std::uint8_t* bytes, std::size_t size) {
-    return Made("write") && file_system::WriteAll(file, bytes, size);
-  };
-  calls.take_identity = [](const file_system::Place& place, int file) {
+    return Made("create " + name) ? OutputCalls::CreateNamed(place, name, exists)
+                                  : file_system::kNoFile;
+  }
+  bool WriteAll(int file, const std::uint8_t* bytes,
+                std::size_t size) const override {
+    return Made("write") && OutputCalls::WriteAll(file, bytes, size);
+  }
+  bool TakeIdentityOfReplaced(const file_system::Place& place,
+                              int file) const override {
     return Made("take identity") &&
-           file_system::TakeIdentityOfReplaced(place, file);
-  };
-  calls.sync = [](int file) { return Made("sync") && file_system::Sync(file); };
-  calls.close = [](int file) {
-    const bool closed = file_system::Close(file);
+           OutputCalls::TakeIdentityOfReplaced(place, file);
+  }
+  bool Sync(int file) const override {
+    return Made("sync") && OutputCalls::Sync(file);
+  }
+  bool Close(int file) const override {
+    const bool closed = OutputCalls::Close(file);
     return Made("close") && closed;
-  };
-  calls.replace_with = [](const file_system::Place& place,
-                          const std::string& name) {
-    return Made("replace with " + name) &&
-           file_system::ReplaceWith(place, name);
-  };
-  calls.remove_named = [](const file_system::Place& place,
-                          const std::string& name) {
-    return Made("remove " + name) && file_system::RemoveNamed(place, name);
-  };
-  calls.sync_directory = [](const file_system::Place& place) {
-    return Made("sync directory") && file_system::SyncDirectory(place);
-  };
-  calls.process_id = [] { return 7; };
-  return calls;
-}
+  }
+  bool ReplaceWith(const file_system::Place& place,
+                   const std::string& name) const override {
+    return Made("replace with " + name) && OutputCalls::ReplaceWith(place, name);
+  }
+  bool RemoveNamed(const file_system::Place& place,
+                   const std::string& name) const override {
+    return Made("remove " + name) && OutputCalls::RemoveNamed(place, name);
+  }
+  bool SyncDirectory(const file_system::Place& place) const override {
+    return Made("sync directory") && OutputCalls::SyncDirectory(place);
+  }
+  int ProcessId() const override { return 7; }
+
+ private:
+  bool unnamed_;
+};
 
 bool WriteRecorded(const std::string& path, const std::string& bytes,
                    bool unnamed) {
@@ -342,13 +356,13 @@ TEST(WriteFileIntoPlaceOrderTest,
        {"find place", "may write", "open unnamed", "write", "take identity",
         "sync", "name out.lmp", "close", "sync directory", "close place"}},
       // A link never replaces: the complete file gets a name of its own,
-      // which is renamed over the output.
+      // is closed, and the name is renamed over the output.
       {"unnamed, replacing",
        true,
        true,
        {"find place", "may write", "open unnamed", "write", "take identity",
-        "sync", "name out.lmp", "name .tmp-7-0", "replace with .tmp-7-0",
-        "close", "sync directory", "close place"}},
+        "sync", "name out.lmp", "name .tmp-7-0", "close",
+        "replace with .tmp-7-0", "sync directory", "close place"}},
       {"named",
        false,
        true,
@@ -476,34 +490,6 @@ TEST(WriteFileIntoPlaceSignalTest, EndingSignalsLeaveNoTemporaryFile) {
         << "status " << status;
     EXPECT_EQ(dir.Read("out.lmp"), c.expected_output);
     EXPECT_EQ(dir.List(), Names{"out.lmp"});
-  }
-}
-
-struct SameFileCase {
-  const char* a;
-  const char* b;
-  bool same;
-};
-
-TEST(NamesSameFileTest, ComparesTheFilesThePathsLeadTo) {
-  ScratchDir dir;
-  dir.Write("x", "one file");
-  dir.Write("other", "one file");  // equal contents, a different file
-  ASSERT_EQ(link(dir.PathOf("x").c_str(), dir.PathOf("link").c_str()), 0);
-
-  const SameFileCase cases[] = {
-      {"x", "x", true},
-      {"./x", "x", true},
-      {"link", "x", true},
-      {"other", "x", false},
-      {"missing", "x", false},
-      {"x", "missing", false},
-      {"missing", "missing", true},  // the same path, whether or not it exists
-  };
-  for (const SameFileCase& c : cases) {
-    EXPECT_EQ(NamesSameFile(dir.PathOf(c.a).c_str(), dir.PathOf(c.b).c_str()),
-              c.same)
-        << c.a << " and " << c.b;
   }
 }
 

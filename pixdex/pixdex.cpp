@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,16 +51,13 @@ int RunPixdex(int argc, char** argv) {
   const NearestIndexSearch search(palette->entries);
 
   const std::string output_path = LmpOutputPath(input_path);
-  const auto indexed_picture = [&](OutputSink& sink) {
-    bool read_failed = false;
-    const bool written = strips->WriteLmp(*input, search, sink, &read_failed);
-    if (read_failed) PrintTruncated(input_path);
-    return written;
-  };
-  // Handed over by reference, so that no copy of it needs memory.
-  if (!SaveOutput(output_path.c_str(), std::ref(indexed_picture),
-                  {input_path, palette->path()})) {
+  std::optional<OutputFile> output =
+      CreateOutput(output_path.c_str(), {input_path, palette->path()});
+  if (!output) return 1;
+  if (!strips->WriteLmp(*input, search, *output)) {
+    PrintTruncated(input_path);
     return 1;
   }
+  if (!CommitOutput(*output, output_path.c_str())) return 1;
   return 0;
 }

@@ -68,11 +68,11 @@ std::optional<PictureStrips> PictureStrips::Allocate(
 }
 
 bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
-                             OutputSink& sink, bool* read_failed) {
-  *read_failed = false;
+                             OutputFile& output) {
   std::uint8_t lmp_header[kLmpHeaderSize];
   EncodeLmpHeader(header_.width, header_.height, lmp_header);
-  if (!sink.Write(lmp_header, sizeof lmp_header)) return false;
+  // A failed write is the output's to report, when it is committed.
+  if (!output.Write(lmp_header, sizeof lmp_header)) return true;
   if (std::uint64_t{header_.width} * header_.height == 0) return true;
 
   const std::uint32_t height = header_.height;
@@ -100,10 +100,7 @@ bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
 
   Buffers* current = &first_;
   Buffers* next = second_ ? &*second_ : nullptr;
-  if (!read(0, *current)) {
-    *read_failed = true;
-    return false;
-  }
+  if (!read(0, *current)) return false;
   for (std::uint32_t first = 0; first < height; first = end_of(first)) {
     const std::uint32_t following = end_of(first);
     bool next_read = true;
@@ -112,7 +109,9 @@ bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
       // read; without a thread to be had, one after the other.
       std::thread indexing;
       try {
-        indexing = std::thread(index, first, std::ref(*current));
+        indexing = std::thread([&index, first, current] {
+          index(first, *current);
+        });
       } catch (...) {
         index(first, *current);
       }
@@ -121,14 +120,11 @@ bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
     } else {
       index(first, *current);
     }
-    if (!sink.Write(current->indexes.data(),
-                    std::uint64_t{header_.width} * (following - first))) {
-      return false;
+    if (!output.Write(current->indexes.data(),
+                      std::uint64_t{header_.width} * (following - first))) {
+      return true;
     }
-    if (!next_read) {
-      *read_failed = true;
-      return false;
-    }
+    if (!next_read) return false;
     std::swap(current, next);
   }
   return true;

@@ -42,13 +42,13 @@ class PictureStrips {
   // The rows in every strip but perhaps the last.
   std::uint32_t rows_per_strip() const { return rows_per_strip_; }
 
-  // Writes the whole LMP picture into `sink`: its header, then the indexes
-  // of every strip, top row first, each strip's pixel rows read from
-  // `input` (a TGA file that holds the whole pixel block) just before they
-  // are needed. False when a read or a write fails; `read_failed` then says
-  // which.
+  // Writes the whole LMP picture into `output`: its header, then the
+  // indexes of every strip, top row first, each strip's pixel rows read
+  // from `input` (a TGA file that holds the whole pixel block) just before
+  // they are needed. False when a read fails; a failed write ends it early
+  // too, and the output's commit then fails.
   bool WriteLmp(InputFile& input, const NearestIndexSearch& search,
-                OutputSink& sink, bool* read_failed);
+                OutputFile& output);
 
  private:
   // One strip's pixel rows as stored and their indexes as the LMP holds

@@ -81,10 +81,11 @@ bool IndexInStrips(const ScratchDir& dir, const std::string& name,
       PictureStrips::Allocate(header, strip_pixels);
   if (!strips) return false;
   const NearestIndexSearch search(TestPalette());
-  return WriteFileIntoPlace(
-      dir.PathOf("out.lmp").c_str(), [&](OutputSink& sink) {
-        return strips->WriteLmp(*input, search, sink, read_failed);
-      });
+  std::optional<OutputFile> output =
+      OutputFile::Create(dir.PathOf("out.lmp").c_str());
+  if (!output) return false;
+  *read_failed = !strips->WriteLmp(*input, search, *output);
+  return !*read_failed && output->Commit();
 }
 
 TEST(PictureStripsTest, EveryStripSizeAndStoredOrderGivesTheWholePicture) {

@@ -61,39 +61,88 @@ std::optional<std::string> LinkTarget(int directory, const std::string& name) {
   return std::string(target, static_cast<std::size_t>(length));
 }
 
-// The signals that end a run at once and that a handler may catch.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr int kEndingSignalCount =
-    sizeof kEndingSignals / sizeof kEndingSignals[0];
+// The ending signals: those whose default action ends the process and
+// that another process sends to end it. The ones that a fault of the
+// process itself raises (SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV,
+// SIGSYS) are left alone: they mean a defect, not a request to stop.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
+    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
 sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal : kEndingSignals) sigaddset(&set, signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    sigaddset(&set, signal);
+  }
+#endif
   return set;
 }
 
 // The process's one temporary file that an ending signal removes, and the
-// signal actions it replaced; written only while the ending signals are
-// held, read by the handler.
+// signal actions it replaced, by signal number; written only while the
+// ending signals are held, read by the handler.
 struct TemporaryToRemove {
   int directory = kNoFile;
   char name[NAME_MAX + 1] = {};
-  bool handled[kEndingSignalCount] = {};
-  struct sigaction previous[kEndingSignalCount] = {};
+  bool handled[NSIG] = {};
+  struct sigaction previous[NSIG] = {};
   sigset_t mask_before_hold;
 };
 TemporaryToRemove g_temporary_to_remove;
 
 void RemoveTemporaryAndEnd(int signal) {
   unlinkat(g_temporary_to_remove.directory, g_temporary_to_remove.name, 0);
-  for (int i = 0; i < kEndingSignalCount; ++i) {
-    if (kEndingSignals[i] == signal) {
-      sigaction(signal, &g_temporary_to_remove.previous[i], nullptr);
-    }
-  }
+  sigaction(signal, &g_temporary_to_remove.previous[signal], nullptr);
   // Pending until the handler returns, then taken as it would have been.
   raise(signal);
+}
+
+// What the name in `directory` holds, links not followed.
+Found WhatIsAt(int directory, const std::string& name) {
+  struct stat status;
+  if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Found::kNothing;
+  }
+  if (S_ISREG(status.st_mode)) return Found::kRegularFile;
+  if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+    return Found::kStream;
+  }
+  return Found::kOther;
+}
+
+// Links the open file `file` as `name` in `directory`: through its name
+// under /proc, which any process may link, or the file itself
+// (AT_EMPTY_PATH) where /proc is missing, which needs a privilege on older
+// kernels.
+int LinkOpenFile(int file, int directory, const char* name) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", file);
+  int linked = linkat(AT_FDCWD, self, directory, name, AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
+  if (linked != 0 && errno == ENOENT) {
+    linked = linkat(file, "", directory, name, AT_EMPTY_PATH);
+  }
+#endif
+  return linked;
 }
 
 }  // namespace
@@ -133,19 +182,6 @@ bool ReadAt(int file, std::uint64_t offset, void* destination,
   return true;
 }
 
-bool WriteAll(int file, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(file, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-bool Sync(int file) { return fsync(file) == 0; }
-
 bool Close(int file) { return close(file) == 0; }
 
 bool SameFile(const char* a, const char* b) {
@@ -156,11 +192,9 @@ bool SameFile(const char* a, const char* b) {
          status_a.st_ino == status_b.st_ino;
 }
 
-int ProcessId() { return static_cast<int>(getpid()); }
+int OutputCalls::ProcessId() const { return static_cast<int>(getpid()); }
 
-void FailWritesBeyondTheFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
-
-std::optional<Place> FindPlace(const std::string& path) {
+std::optional<Place> OutputCalls::FindPlace(const std::string& path) const {
   Place place;
   place.name = NameOf(path);
   place.directory = OpenDirectory(AT_FDCWD, DirectoryOf(path));
@@ -172,7 +206,10 @@ std::optional<Place> FindPlace(const std::string& path) {
                               AT_SYMLINK_NOFOLLOW) == 0 &&
                       S_ISLNK(status.st_mode);
     // A file that is no link, or nothing yet: the output goes here.
-    if (!place.name.empty() && !link) return place;
+    if (!place.name.empty() && !link) {
+      place.found = WhatIsAt(place.directory, place.name);
+      return place;
+    }
     const std::optional<std::string> target =
         place.name.empty() || links == kMostLinksFollowed
             ? std::nullopt
@@ -187,59 +224,90 @@ std::optional<Place> FindPlace(const std::string& path) {
   }
 }
 
-void ClosePlace(const Place& place) {
+void OutputCalls::ClosePlace(const Place& place) const {
   if (place.directory != kNoFile) close(place.directory);
 }
 
-bool MayWrite(const Place& place) {
+bool OutputCalls::MayWrite(const Place& place) const {
   const char* name = place.name.c_str();
   return faccessat(place.directory, name, F_OK, 0) != 0 ||
          faccessat(place.directory, name, W_OK, 0) == 0;
 }
 
-int OpenUnnamed(const Place& place) {
+int OutputCalls::OpenInPlace(const Place& place) const {
+  // Without O_NONBLOCK, opening a named pipe waits for a reader, maybe for
+  // ever; with it, the open fails at once (ENXIO) when there is none.
+  const int file = openat(place.directory, place.name.c_str(),
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) return kNoFile;
+  // Writes are to wait for the reader as usual once the file is open.
+  struct stat status;
+  const int flags = fcntl(file, F_GETFL);
+  if (fstat(file, &status) != 0 ||
+      !(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) || flags < 0 ||
+      fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(file);
+    return kNoFile;
+  }
+  return file;
+}
+
+int OutputCalls::OpenUnnamed(const Place& place) const {
 #ifdef O_TMPFILE
   const int file =
       openat(place.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  return file < 0 ? kNoFile : file;
+  if (file < 0) return kNoFile;
+  // Whether the file can be named later, asked without naming it: a link
+  // to ".", which always exists, fails with EEXIST once the file itself was
+  // found, and with ENOENT when neither /proc nor AT_EMPTY_PATH reaches it.
+  if (LinkOpenFile(file, place.directory, ".") != 0 && errno == EEXIST) {
+    return file;
+  }
+  close(file);
+  return kNoFile;
 #else
   (void)place;
   return kNoFile;
 #endif
 }
 
-bool NameUnnamed(int file, const Place& place, const std::string& name,
-                 bool* already_exists) {
-  // The open file by its name under /proc, which any process may link; the
-  // file itself (AT_EMPTY_PATH) where /proc is missing, which needs a
-  // privilege on older kernels.
-  char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", file);
-  int linked =
-      linkat(AT_FDCWD, self, place.directory, name.c_str(), AT_SYMLINK_FOLLOW);
-#ifdef AT_EMPTY_PATH
-  if (linked != 0 && errno == ENOENT) {
-    linked = linkat(file, "", place.directory, name.c_str(), AT_EMPTY_PATH);
-  }
-#endif
+bool OutputCalls::NameUnnamed(int file, const Place& place,
+                              const std::string& name,
+                              bool* already_exists) const {
+  const int linked = LinkOpenFile(file, place.directory, name.c_str());
   *already_exists = linked != 0 && errno == EEXIST;
   return linked == 0;
 }
 
-int CreateNamed(const Place& place, const std::string& name,
-                bool* already_exists) {
+int OutputCalls::CreateNamed(const Place& place, const std::string& name,
+                             bool* already_exists) const {
   const int file = openat(place.directory, name.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   *already_exists = file < 0 && errno == EEXIST;
   return file < 0 ? kNoFile : file;
 }
 
-bool TakeIdentityOfReplaced(const Place& place, int file) {
+bool OutputCalls::WriteAll(int file, const std::uint8_t* bytes,
+                           std::size_t size) const {
+  while (size > 0) {
+    const ssize_t written = write(file, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool OutputCalls::TakeIdentityOfReplaced(const Place& place, int file) const {
   struct stat replaced;
-  if (fstatat(place.directory, place.name.c_str(), &replaced, 0) != 0) {
+  if (fstatat(place.directory, place.name.c_str(), &replaced,
+              AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT;
   }
-  if (!S_ISREG(replaced.st_mode)) return true;
+  // What is no regular file is never replaced, even when it took the
+  // place of one since the place was found.
+  if (!S_ISREG(replaced.st_mode)) return false;
   // Owner and group where this process may set them (root may; others may
   // set a group they belong to), before the permission bits, which a change
   // of owner could clear.
@@ -249,16 +317,20 @@ bool TakeIdentityOfReplaced(const Place& place, int file) {
   return fchmod(file, replaced.st_mode & 0777) == 0;
 }
 
-bool ReplaceWith(const Place& place, const std::string& name) {
+bool OutputCalls::Sync(int file) const { return fsync(file) == 0; }
+
+bool OutputCalls::ReplaceWith(const Place& place,
+                              const std::string& name) const {
   return renameat(place.directory, name.c_str(), place.directory,
                   place.name.c_str()) == 0;
 }
 
-bool RemoveNamed(const Place& place, const std::string& name) {
+bool OutputCalls::RemoveNamed(const Place& place,
+                              const std::string& name) const {
   return unlinkat(place.directory, name.c_str(), 0) == 0;
 }
 
-bool SyncDirectory(const Place& place) {
+bool OutputCalls::SyncDirectory(const Place& place) const {
   if (fsync(place.directory) == 0) return true;
   // A file system that cannot sync directories (EINVAL), and a directory
   // this process may only search, opened for lookups alone (EBADF), offer
@@ -286,21 +358,22 @@ void RemoveOnEndingSignal(const Place& place, const std::string& name) {
   struct sigaction action = {};
   action.sa_handler = RemoveTemporaryAndEnd;
   action.sa_mask = EndingSignalSet();
-  for (int i = 0; i < kEndingSignalCount; ++i) {
-    struct sigaction& previous = temporary.previous[i];
-    sigaction(kEndingSignals[i], nullptr, &previous);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&action.sa_mask, signal) != 1) continue;
+    struct sigaction& previous = temporary.previous[signal];
+    sigaction(signal, nullptr, &previous);
     // A signal that the run was started to ignore stays ignored.
-    temporary.handled[i] = previous.sa_handler != SIG_IGN;
-    if (temporary.handled[i]) sigaction(kEndingSignals[i], &action, nullptr);
+    temporary.handled[signal] = previous.sa_handler != SIG_IGN;
+    if (temporary.handled[signal]) sigaction(signal, &action, nullptr);
   }
 }
 
 void KeepOnEndingSignal() {
   TemporaryToRemove& temporary = g_temporary_to_remove;
-  for (int i = 0; i < kEndingSignalCount; ++i) {
-    if (temporary.handled[i]) {
-      sigaction(kEndingSignals[i], &temporary.previous[i], nullptr);
-      temporary.handled[i] = false;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (temporary.handled[signal]) {
+      sigaction(signal, &temporary.previous[signal], nullptr);
+      temporary.handled[signal] = false;
     }
   }
   temporary.directory = kNoFile;

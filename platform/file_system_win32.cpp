@@ -67,7 +67,68 @@ bool ReadAt(int file, std::uint64_t offset, void* destination,
   return true;
 }
 
-bool WriteAll(int file, const std::uint8_t* bytes, std::size_t size) {
+bool Close(int file) { return _close(file) == 0; }
+
+bool SameFile(const char* a, const char* b) {
+  std::error_code error;
+  return std::filesystem::equivalent(std::filesystem::path(WideFromUtf8(a)),
+                                     std::filesystem::path(WideFromUtf8(b)),
+                                     error);
+}
+
+int OutputCalls::ProcessId() const { return _getpid(); }
+
+// Windows programs open a symbolic link's target by themselves, and the
+// rename replaces the path as given.
+std::optional<Place> OutputCalls::FindPlace(const std::string& path) const {
+  const std::size_t separator = path.find_last_of("/\\:");
+  Place place;
+  if (separator != std::string::npos) {
+    place.directory_path = path.substr(0, separator + 1);
+  }
+  place.name = path.substr(separator == std::string::npos ? 0 : separator + 1);
+  if (place.name.empty()) return std::nullopt;
+  const DWORD attributes =
+      GetFileAttributesW(PathIn(place, place.name).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    place.found = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                      ? Found::kOther
+                      : Found::kRegularFile;
+  }
+  return place;
+}
+
+void OutputCalls::ClosePlace(const Place&) const {}
+
+bool OutputCalls::MayWrite(const Place& place) const {
+  const DWORD attributes =
+      GetFileAttributesW(PathIn(place, place.name).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+// FindPlace finds no devices or pipes by name.
+int OutputCalls::OpenInPlace(const Place&) const { return kNoFile; }
+
+int OutputCalls::OpenUnnamed(const Place&) const { return kNoFile; }
+
+bool OutputCalls::NameUnnamed(int, const Place&, const std::string&,
+                              bool* already_exists) const {
+  *already_exists = false;
+  return false;
+}
+
+int OutputCalls::CreateNamed(const Place& place, const std::string& name,
+                             bool* already_exists) const {
+  const int file =
+      _wopen(PathIn(place, name).c_str(),
+             _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  *already_exists = file < 0 && errno == EEXIST;
+  return file < 0 ? kNoFile : file;
+}
+
+bool OutputCalls::WriteAll(int file, const std::uint8_t* bytes,
+                           std::size_t size) const {
   while (size > 0) {
     const int written =
         _write(file, bytes, static_cast<unsigned int>(OneTransfer(size)));
@@ -78,75 +139,27 @@ bool WriteAll(int file, const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
-bool Sync(int file) { return _commit(file) == 0; }
-
-bool Close(int file) { return _close(file) == 0; }
-
-bool SameFile(const char* a, const char* b) {
-  std::error_code error;
-  return std::filesystem::equivalent(std::filesystem::path(WideFromUtf8(a)),
-                                     std::filesystem::path(WideFromUtf8(b)),
-                                     error);
-}
-
-int ProcessId() { return _getpid(); }
-
-// Windows has no file-size limit signal.
-void FailWritesBeyondTheFileSizeLimit() {}
-
-// Windows programs open a symbolic link's target by themselves, and the
-// rename replaces the path as given.
-std::optional<Place> FindPlace(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\:");
-  Place place;
-  if (separator != std::string::npos) {
-    place.directory_path = path.substr(0, separator + 1);
-  }
-  place.name = path.substr(separator == std::string::npos ? 0 : separator + 1);
-  if (place.name.empty()) return std::nullopt;
-  return place;
-}
-
-void ClosePlace(const Place&) {}
-
-bool MayWrite(const Place& place) {
-  const DWORD attributes =
-      GetFileAttributesW(PathIn(place, place.name).c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES ||
-         (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
-
-int OpenUnnamed(const Place&) { return kNoFile; }
-
-bool NameUnnamed(int, const Place&, const std::string&, bool* already_exists) {
-  *already_exists = false;
-  return false;
-}
-
-int CreateNamed(const Place& place, const std::string& name,
-                bool* already_exists) {
-  const int file =
-      _wopen(PathIn(place, name).c_str(),
-             _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-  *already_exists = file < 0 && errno == EEXIST;
-  return file < 0 ? kNoFile : file;
-}
-
 // A file that may be written has no permission bits beyond its read-only
 // attribute, which MayWrite has already found clear.
-bool TakeIdentityOfReplaced(const Place&, int) { return true; }
+bool OutputCalls::TakeIdentityOfReplaced(const Place&, int) const {
+  return true;
+}
 
-bool ReplaceWith(const Place& place, const std::string& name) {
+bool OutputCalls::Sync(int file) const { return _commit(file) == 0; }
+
+bool OutputCalls::ReplaceWith(const Place& place,
+                              const std::string& name) const {
   return MoveFileExW(PathIn(place, name).c_str(),
                      PathIn(place, place.name).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool RemoveNamed(const Place& place, const std::string& name) {
+bool OutputCalls::RemoveNamed(const Place& place,
+                              const std::string& name) const {
   return _wunlink(PathIn(place, name).c_str()) == 0;
 }
 
-bool SyncDirectory(const Place&) { return true; }
+bool OutputCalls::SyncDirectory(const Place&) const { return true; }
 
 void HoldEndingSignals() {}
 void ReleaseEndingSignals() {}

@@ -8,8 +8,9 @@
 //
 // First, each of the descriptors 0, 1 and 2 that is closed is opened on the
 // null device, so that no file the run opens can take the place of standard
-// output; and a reader of standard output that has gone makes writes fail
-// instead of ending the process. What the transcript cannot write is lost;
+// output; and a reader of a pipe that has gone, or a file grown to the
+// process's file-size limit, makes writes fail instead of ending the
+// process. What the transcript cannot write is lost;
 // the run and its exit status do not depend on it.
 //
 // On POSIX systems the transcript is buffered whole and written when the run

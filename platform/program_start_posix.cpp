@@ -34,8 +34,11 @@ void OpenClosedStandardDescriptors() {
 
 int RunWithCommandLine(int argc, char** argv, int (*run)(int, char**)) {
   OpenClosedStandardDescriptors();
-  // A write to a pipe without a reader fails with EPIPE instead.
+  // A write to a pipe without a reader fails with EPIPE, and one beyond the
+  // file-size limit with EFBIG, like a write to a full disk, instead of
+  // ending the process.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   // The transcript is written in one piece when the run ends, on a
   // terminal too, instead of line by line: a line written on its own costs
   // more than the rest of a run on a small picture, and the transcripts of
