@@ -7,21 +7,22 @@
 // the directory afterwards.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/directory_contents.h"
 #include "tests/file_bytes.h"
@@ -558,6 +559,46 @@ TEST(UnprivilegedRuns, StartFromAPrivateDirectory) {
 // runs take that route; the named route that other file systems take, and
 // the removal of its file by a signal, are tested in files/output_file_test.
 
+// How far a running program has gone, as the kernel counts it: the bytes
+// that its reads have returned ("rchar") or its writes taken ("wchar"),
+// from /proc/PID/io; 0 when that cannot be read.
+unsigned long long IoCount(int pid, const std::string& field) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  unsigned long long count = 0;
+  while (io >> name >> count) {
+    if (name == field + ":") return count;
+  }
+  return 0;
+}
+
+// Names made in a directory (a file created, linked or renamed into it),
+// seen through inotify from the moment it is constructed.
+class NewNames {
+ public:
+  explicit NewNames(const std::string& directory)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0)
+      inotify_add_watch(fd_, directory.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~NewNames() {
+    if (fd_ >= 0) close(fd_);
+  }
+  NewNames(const NewNames&) = delete;
+  NewNames& operator=(const NewNames&) = delete;
+
+  // True once a name has been made since construction.
+  bool Seen() {
+    alignas(struct inotify_event) char events[4096];
+    while (fd_ >= 0 && read(fd_, events, sizeof events) > 0) seen_ = true;
+    return seen_;
+  }
+
+ private:
+  int fd_;
+  bool seen_ = false;
+};
+
 class InterruptedSave : public testing::TestWithParam<int> {};
 
 TEST_P(InterruptedSave, LeavesTheEarlierOutputOrTheWholeNewOne) {
@@ -566,7 +607,7 @@ TEST_P(InterruptedSave, LeavesTheEarlierOutputOrTheWholeNewOne) {
   // 4096 x 4096 black pixels: a 48 MiB picture that becomes a 16 MiB LMP of
   // index 0, most of the run's time spent reading and saving.
   constexpr int kSide = 4096;
-  constexpr int kMoments = 20;
+  constexpr unsigned long long kMiB = 1 << 20;
   const std::string picture =
       TgaFile(kSide, kSide, std::string(std::size_t{kSide} * kSide * 3, '\0'));
   const std::string converted =
@@ -575,54 +616,75 @@ TEST_P(InterruptedSave, LeavesTheEarlierOutputOrTheWholeNewOne) {
       PixdexConverted("big.tga", kSide, kSide, kPaletteMissing, "big.lmp");
   ScratchDir dir;
   dir.Write("big.tga", picture);
-
-  // One whole run first, to know how long a run takes.
-  const auto start = std::chrono::steady_clock::now();
   ExpectRun(RunProgram("pixdex", {"big.tga"}, dir.path()), transcript, 0);
-  const auto duration = std::chrono::steady_clock::now() - start;
-  ASSERT_EQ(dir.Read("big.lmp"), converted);
+  ASSERT_TRUE(SameBytes(dir.Read("big.lmp"), converted));
 
-  for (int moment = 0; moment < kMoments; ++moment) {
-    // Every other run replaces an earlier output; the others make a new one.
-    const bool earlier = moment % 2 == 1;
-    SCOPED_TRACE(testing::Message() << "moment " << moment << " of " << kMoments
-                                    << (earlier ? ", replacing" : ", new"));
-    if (earlier) {
-      dir.Write("big.lmp", kEarlierLmp);
-    } else {
-      std::filesystem::remove(dir.PathOf("big.lmp"));
-    }
-    RunOptions options;
-    options.signal_to_send = signal;
-    options.signal_delay =
-        std::chrono::duration_cast<std::chrono::microseconds>(
-            duration * moment / kMoments);
-    const RunResult run =
-        RunProgram("pixdex", {"big.tga"}, dir.path(), options);
-    EXPECT_TRUE(
-        run.signal == signal ||
-        (run.signal == 0 && run.exit_status == 0 && run.out == transcript))
-        << "signal " << run.signal << ", exit status " << run.exit_status;
-    EXPECT_EQ(run.err, "");
-    std::vector<std::string> names = dir.List();
-    const std::string output = dir.Read("big.lmp");
-    // Replacing an earlier output, the complete file takes a name of its
-    // own for the instant before it is renamed over the output; only
-    // SIGKILL, which no program can hold off, can end a run in that
-    // instant, and then the complete new output stays under that name.
-    if (signal == SIGKILL && earlier && names.size() == 3 &&
-        names[0].rfind(".tmp-", 0) == 0) {
-      EXPECT_EQ(dir.Read(names[0]), converted);
-      EXPECT_EQ(output, kEarlierLmp);
-      names.erase(names.begin());
-    }
-    if (names == std::vector<std::string>{"big.tga"}) {
-      EXPECT_FALSE(earlier) << "the earlier output is gone";
-      EXPECT_NE(run.signal, 0);
-    } else {
-      EXPECT_EQ(names, (std::vector<std::string>{"big.lmp", "big.tga"}));
-      EXPECT_TRUE(output == converted || (earlier && output == kEarlierLmp))
-          << "big.lmp holds " << output.size() << " bytes";
+  // The moments of a run at which the signal is sent, each an event that
+  // the test sees happen: the start, every 4 MiB read of the 48 MiB
+  // picture, every 2 MiB written of the 16 MiB output, and the output's
+  // complete file taking a name in the directory. However long the program
+  // takes to get there, the signal comes after the event.
+  struct Moment {
+    std::string what;
+    std::function<bool(int)> reached;  // asked with the program's pid
+  };
+  std::vector<Moment> moments = {{"at the start", {}}};
+  for (unsigned long long read = 4; read < 48; read += 4) {
+    moments.push_back({std::to_string(read) + " MiB read", [=](int pid) {
+                         return IoCount(pid, "rchar") >= read * kMiB;
+                       }});
+  }
+  for (unsigned long long written = 2; written < 16; written += 2) {
+    moments.push_back({std::to_string(written) + " MiB written", [=](int pid) {
+                         return IoCount(pid, "wchar") >= written * kMiB;
+                       }});
+  }
+  moments.push_back({"a name made in the directory", {}});
+
+  for (const Moment& moment : moments) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(moment.what + (earlier ? ", replacing" : ", new"));
+      if (earlier) {
+        dir.Write("big.lmp", kEarlierLmp);
+      } else {
+        std::filesystem::remove(dir.PathOf("big.lmp"));
+      }
+      NewNames names_made(dir.path());
+      RunOptions options;
+      options.signal_to_send = signal;
+      options.signal_when = moment.reached;
+      if (moment.what == "a name made in the directory") {
+        options.signal_when = [&names_made](int) { return names_made.Seen(); };
+      }
+      const RunResult run =
+          RunProgram("pixdex", {"big.tga"}, dir.path(), options);
+      EXPECT_TRUE(
+          run.signal == signal ||
+          (run.signal == 0 && run.exit_status == 0 && run.out == transcript))
+          << "signal " << run.signal << ", exit status " << run.exit_status;
+      EXPECT_EQ(run.err, "");
+      std::vector<std::string> names = dir.List();
+      const std::string output = dir.Read("big.lmp");
+      // Replacing an earlier output, the complete file takes a name of its
+      // own for the instant before it is renamed over the output; only
+      // SIGKILL, which no program can hold off, can end a run in that
+      // instant, and then the complete new output stays under that name.
+      // It is removed here, so that the next run starts without it.
+      if (signal == SIGKILL && earlier && names.size() == 3 &&
+          names[0].rfind(".tmp-", 0) == 0) {
+        EXPECT_TRUE(SameBytes(dir.Read(names[0]), converted));
+        EXPECT_EQ(output, kEarlierLmp);
+        std::filesystem::remove(dir.PathOf(names[0]));
+        names.erase(names.begin());
+      }
+      if (names == std::vector<std::string>{"big.tga"}) {
+        EXPECT_FALSE(earlier) << "the earlier output is gone";
+        EXPECT_NE(run.signal, 0);
+      } else {
+        EXPECT_EQ(names, (std::vector<std::string>{"big.lmp", "big.tga"}));
+        EXPECT_TRUE(output == converted || (earlier && output == kEarlierLmp))
+            << "big.lmp holds " << output.size() << " bytes";
+      }
     }
   }
 }

@@ -203,12 +203,11 @@ bool LimitMemory(unsigned long long bytes) {
 // Reads both pipes to their ends, so that neither can fill up and stall
 // the child.
 // An `out_fd` of -1 stands for no pipe. The signal of `options`, if any, is
-// sent on time meanwhile.
+// sent meanwhile, when it is due.
 void Drain(int out_fd, int err_fd, RunResult* result, pid_t child,
            const RunOptions& options) {
-  const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + std::chrono::seconds(kTimeoutSeconds);
-  const auto signal_time = start + options.signal_delay;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
   bool signal_due = options.signal_to_send != 0;
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&result->out, &result->err};
@@ -220,15 +219,13 @@ void Drain(int out_fd, int err_fd, RunResult* result, pid_t child,
       kill(child, SIGKILL);
       break;
     }
-    if (signal_due && now >= signal_time) {
+    if (signal_due && (!options.signal_when ||
+                       options.signal_when(static_cast<int>(child)))) {
       kill(child, options.signal_to_send);
       signal_due = false;
     }
-    const auto wait = signal_due ? signal_time - now : std::chrono::seconds(1);
-    const auto wait_ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-    const struct timespec timeout = {static_cast<time_t>(wait_ns / 1000000000),
-                                     static_cast<long>(wait_ns % 1000000000)};
+    const struct timespec timeout = {signal_due ? 0 : 1,
+                                     signal_due ? 1000000 : 0};
     if (ppoll(fds, 2, &timeout, nullptr) < 0) {
       if (errno == EINTR) continue;
       break;

@@ -3,7 +3,7 @@
 #ifndef TESTS_PROGRAM_RUNNER_H_
 #define TESTS_PROGRAM_RUNNER_H_
 
-#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,10 +42,12 @@ struct RunOptions {
   // has gone, or the full device, where every write fails with ENOSPC.
   enum class Output { kCaptured, kClosed, kBrokenPipe, kFullDevice };
   Output standard_output = Output::kCaptured;
-  // When not 0, this signal is sent to the program `signal_delay` after it
-  // was started (unless it has ended by then).
+  // When not 0, this signal is sent to the program as soon as
+  // `signal_when`, asked with the program's process id every millisecond
+  // while it runs, says so; at once when there is no `signal_when`. A run
+  // that ends before is not signalled.
   int signal_to_send = 0;
-  std::chrono::microseconds signal_delay{0};
+  std::function<bool(int)> signal_when;
 };
 
 // Runs `program` ("pixdex", "swatchgrab", "swatchdraw" or "pixdraw") with
