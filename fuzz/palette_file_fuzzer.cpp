@@ -8,19 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "files/input_file.h"
 #include "formats/palette_file.h"
 #include "formats/swatch.h"
 #include "formats/tga.h"
 #include "fuzz/require.h"
+#include "tests/file_bytes.h"
 #include "tests/scratch_directory.h"
 
 namespace {
-
-constexpr std::uint8_t kSwatchHeader[kTgaHeaderSize] = {
-    0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0x18, 0x00};
 
 void CheckDecoding(const PaletteFileBytes& bytes, const Palette& palette) {
   for (std::size_t i = 0; i < kPaletteEntries; ++i) {
@@ -32,13 +30,14 @@ void CheckDecoding(const PaletteFileBytes& bytes, const Palette& palette) {
 
 void CheckSwatch(const Palette& palette) {
   SwatchTga swatch = DrawSwatchTga(palette);
-  Require(std::equal(swatch.begin(), swatch.begin() + kTgaHeaderSize,
-                     kSwatchHeader),
+  const std::string header(swatch.begin(), swatch.begin() + kTgaHeaderSize);
+  Require(header == TgaHeaderOf(16, 16),
           "the swatch's header is type 2, 16 x 16, depth 24, all else 0");
+  const TgaLayout layout(header);
   for (unsigned y = 0; y < 16; ++y) {
     for (unsigned c = 0; c < 16; ++c) {
       const Rgb& entry = palette[16 * y + c];
-      const std::uint8_t* bgr = &swatch[kTgaHeaderSize + 48 * (15 - y) + 3 * c];
+      const std::uint8_t* bgr = &swatch[layout.PixelAt(y, c)];
       Require(bgr[0] == entry.blue && bgr[1] == entry.green &&
                   bgr[2] == entry.red,
               "entry 16y + c is stored at 48 (15 - y) + 3c, blue, green, red");

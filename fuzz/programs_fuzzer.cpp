@@ -38,6 +38,7 @@
 #include "pixdraw/pixdraw.h"
 #include "swatchdraw/swatchdraw.h"
 #include "swatchgrab/swatchgrab.h"
+#include "tests/file_bytes.h"
 #include "tests/scratch_directory.h"
 #include "tests/transcripts.h"
 
@@ -99,58 +100,6 @@ Run RunFromInput(const std::uint8_t* data, std::size_t size) {
   return run;
 }
 
-unsigned Byte(const std::string& bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]);
-}
-
-unsigned Le16(const std::string& bytes, std::size_t at) {
-  return Byte(bytes, at) | Byte(bytes, at + 1) << 8;
-}
-
-std::uint32_t Le32At(const std::string& bytes, std::size_t at) {
-  return Le16(bytes, at) | std::uint32_t{Le16(bytes, at + 2)} << 16;
-}
-
-std::string Le32(std::uint32_t value) {
-  std::string bytes;
-  for (int shift = 0; shift < 32; shift += 8) {
-    bytes += static_cast<char>((value >> shift) & 0xFF);
-  }
-  return bytes;
-}
-
-// The TGA fields that the programs use, from the header's bytes.
-struct Tga {
-  unsigned image_type, depth, width, height;
-  bool top_row_first, right_to_left;
-  std::uint64_t pixel_offset, pixel_end;
-};
-
-Tga TgaOf(const std::string& file) {
-  Tga tga{};
-  tga.image_type = Byte(file, 2);
-  tga.depth = Byte(file, 16);
-  tga.width = Le16(file, 12);
-  tga.height = Le16(file, 14);
-  tga.top_row_first = (Byte(file, 17) & 0x20) != 0;
-  tga.right_to_left = (Byte(file, 17) & 0x10) != 0;
-  const std::uint64_t map =
-      Byte(file, 1) == 1 ? (Byte(file, 7) + 7u) / 8u * Le16(file, 5) : 0;
-  tga.pixel_offset = 18 + Byte(file, 0) + map;
-  tga.pixel_end =
-      tga.pixel_offset + std::uint64_t{3} * tga.width * tga.height;
-  return tga;
-}
-
-// The byte offset in the file of the pixel at column c of row y, counted
-// from the top left as the picture shows.
-std::uint64_t PixelAt(const Tga& tga, unsigned y, unsigned c) {
-  const unsigned row = tga.top_row_first ? y : tga.height - 1 - y;
-  const unsigned column = tga.right_to_left ? tga.width - 1 - c : c;
-  return tga.pixel_offset +
-         std::uint64_t{3} * (std::uint64_t{tga.width} * row + column);
-}
-
 Palette PaletteOf(const std::string& file) {
   Palette palette{};
   for (std::size_t i = 0; i < kPaletteEntries; ++i) {
@@ -173,16 +122,17 @@ std::uint8_t At(const std::string& bytes, std::uint64_t at) {
 
 // The banner, the opening and the header checks of pixdex and swatchgrab:
 // nothing when a check ends the run, its line added.
-std::optional<Tga> CheckedHeader(const std::string& banner,
-                                 const std::string& path,
-                                 const std::string& file, Outcome& outcome) {
+std::optional<TgaLayout> CheckedHeader(const std::string& banner,
+                                       const std::string& path,
+                                       const std::string& file,
+                                       Outcome& outcome) {
   outcome.transcript =
       banner + transcript::Opening(path) + transcript::kValidating;
   if (file.size() < 18) {
     Fail(outcome, transcript::Truncated(path));
     return std::nullopt;
   }
-  const Tga tga = TgaOf(file);
+  const TgaLayout tga(file);
   if (tga.image_type != 2) {
     Fail(outcome, transcript::NotUncompressedRgb(path));
     return std::nullopt;
@@ -221,13 +171,13 @@ Outcome ExpectPixdex(const Run& run) {
   const std::string& path = run.input_name;
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
-  const std::optional<Tga> header =
+  const std::optional<TgaLayout> header =
       CheckedHeader(transcript::kPixdexBanner, path, file, outcome);
   if (!header) return outcome;
-  const Tga& tga = *header;
+  const TgaLayout& tga = *header;
   out += transcript::Resolution(static_cast<int>(tga.width),
                                 static_cast<int>(tga.height));
-  if (file.size() < tga.pixel_end) {
+  if (file.size() < tga.PixelEnd()) {
     return Fail(outcome, transcript::Truncated(path));
   }
   out += transcript::kReadingPixels;
@@ -246,7 +196,7 @@ Outcome ExpectPixdex(const Run& run) {
   outcome.output = Le32(tga.width) + Le32(tga.height);
   for (unsigned y = 0; y < tga.height; ++y) {
     for (unsigned c = 0; c < tga.width; ++c) {
-      const std::uint64_t at = PixelAt(tga, y, c);
+      const std::uint64_t at = tga.PixelAt(y, c);
       outcome.output += static_cast<char>(FindNearestIndex(
           palette, At(file, at + 2), At(file, at + 1), At(file, at)));
     }
@@ -260,13 +210,13 @@ Outcome ExpectSwatchgrab(const Run& run) {
   const std::string& path = run.input_name;
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
-  const std::optional<Tga> header =
+  const std::optional<TgaLayout> header =
       CheckedHeader(transcript::kSwatchgrabBanner, path, file, outcome);
   if (!header) return outcome;
-  const Tga& tga = *header;
+  const TgaLayout& tga = *header;
   if (tga.width != 16) return Fail(outcome, transcript::WidthNot16(path));
   if (tga.height != 16) return Fail(outcome, transcript::HeightNot16(path));
-  if (file.size() < tga.pixel_end) {
+  if (file.size() < tga.PixelEnd()) {
     return Fail(outcome, transcript::Truncated(path));
   }
   out += transcript::kReadingPixels + transcript::kSwatchgrabFlipping;
@@ -277,7 +227,7 @@ Outcome ExpectSwatchgrab(const Run& run) {
   out += transcript::Saving(kPaletteName);
   for (unsigned y = 0; y < 16; ++y) {
     for (unsigned c = 0; c < 16; ++c) {
-      const std::uint64_t at = PixelAt(tga, y, c);
+      const std::uint64_t at = tga.PixelAt(y, c);
       outcome.output += {file[at + 2], file[at + 1], file[at]};
     }
   }
@@ -299,8 +249,7 @@ Outcome ExpectSwatchdraw(const Run& run) {
                 transcript::WouldOverwriteAnInput(outcome.output_name));
   }
   out += transcript::Saving(outcome.output_name) + transcript::kSwatchdrawDone;
-  outcome.output =
-      std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);
+  outcome.output = TgaHeaderOf(16, 16);
   for (int stored_row = 0; stored_row < 16; ++stored_row) {
     for (int c = 0; c < 16; ++c) {
       const std::size_t entry = 3 * (16 * (15 - stored_row) + c);
@@ -336,9 +285,8 @@ Outcome ExpectPixdraw(const Run& run) {
   // No input name with ".tga" appended names an input.
   outcome.output_name = path + ".tga";
   out += transcript::Saving(outcome.output_name);
-  outcome.output = std::string("\0\0\x02\0\0\0\0\0\0\0\0\0", 12) +
-                   std::string(file, 0, 2) + std::string(file, 4, 2) +
-                   std::string("\x18\0", 2);
+  outcome.output = TgaHeaderOf(static_cast<std::uint16_t>(width),
+                               static_cast<std::uint16_t>(height));
   for (std::uint32_t stored_row = 0; stored_row < height; ++stored_row) {
     for (std::uint32_t c = 0; c < width; ++c) {
       const std::uint64_t at =

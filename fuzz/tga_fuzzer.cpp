@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "files/byte_buffer.h"
@@ -16,6 +17,7 @@
 #include "formats/swatch.h"
 #include "formats/tga.h"
 #include "fuzz/require.h"
+#include "tests/file_bytes.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -24,54 +26,32 @@ namespace {
 // checked for its size, not read.
 constexpr std::uint64_t kLargestBlockRead = std::uint64_t{1} << 24;
 
-unsigned Le16At(const std::uint8_t* bytes) {
-  return bytes[0] | static_cast<unsigned>(bytes[1]) << 8;
-}
-
-struct Layout {
-  std::uint64_t pixel_offset;
-  std::uint64_t pixel_size;
-  unsigned width;
-  unsigned height;
-  bool top_row_first;
-  bool right_to_left;
-};
-
-// The layout that the 18 header bytes describe.
-Layout LayoutOf(const TgaHeaderBytes& bytes) {
-  Layout layout{};
-  const std::uint64_t map_entry_bytes = (bytes[7] + 7u) / 8u;
-  const std::uint64_t map_bytes =
-      bytes[1] == 1 ? map_entry_bytes * Le16At(&bytes[5]) : 0;
-  layout.pixel_offset = 18 + bytes[0] + map_bytes;
-  layout.width = Le16At(&bytes[12]);
-  layout.height = Le16At(&bytes[14]);
-  layout.pixel_size = std::uint64_t{3} * layout.width * layout.height;
-  layout.top_row_first = (bytes[17] & 0x20) != 0;
-  layout.right_to_left = (bytes[17] & 0x10) != 0;
-  return layout;
+// The header bytes as a string, for the layout read by the format's rules.
+std::string AsString(const TgaHeaderBytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
 }
 
 void CheckHeaderFields(const TgaHeaderBytes& bytes, const TgaHeader& header) {
+  const std::string text = AsString(bytes);
   Require(header.id_length == bytes[0], "ID length is byte 0");
   Require(header.color_map_type == bytes[1], "colour map type is byte 1");
   Require(header.image_type == bytes[2], "image type is byte 2");
-  Require(header.color_map_first == Le16At(&bytes[3]),
+  Require(header.color_map_first == Le16At(text, 3),
           "first colour map entry is bytes 3-4");
-  Require(header.color_map_length == Le16At(&bytes[5]),
+  Require(header.color_map_length == Le16At(text, 5),
           "colour map length is bytes 5-6");
   Require(header.color_map_entry_size == bytes[7],
           "colour map entry size is byte 7");
-  Require(header.x_origin == Le16At(&bytes[8]), "x origin is bytes 8-9");
-  Require(header.y_origin == Le16At(&bytes[10]), "y origin is bytes 10-11");
-  Require(header.width == Le16At(&bytes[12]), "width is bytes 12-13");
-  Require(header.height == Le16At(&bytes[14]), "height is bytes 14-15");
+  Require(header.x_origin == Le16At(text, 8), "x origin is bytes 8-9");
+  Require(header.y_origin == Le16At(text, 10), "y origin is bytes 10-11");
+  Require(header.width == Le16At(text, 12), "width is bytes 12-13");
+  Require(header.height == Le16At(text, 14), "height is bytes 14-15");
   Require(header.pixel_depth == bytes[16], "depth is byte 16");
   Require(header.image_descriptor == bytes[17], "descriptor is byte 17");
   Require(EncodeTgaHeader(header) == bytes, "encoding gives the bytes back");
 }
 
-void CheckBlockPlacement(const TgaHeader& header, const Layout& layout,
+void CheckBlockPlacement(const TgaHeader& header, const TgaLayout& layout,
                          std::uint64_t file_size) {
   Require(TgaPixelBlockOffset(header) == layout.pixel_offset,
           "pixel block follows the header, the image ID and the colour map");
@@ -86,24 +66,20 @@ void CheckBlockPlacement(const TgaHeader& header, const Layout& layout,
 
 // Every row that the picture shows, from the top, taken through
 // TgaRowOffset and TgaRowToLeftToRight, against the stored block.
-void CheckRows(const TgaHeader& header, const Layout& layout,
+void CheckRows(const TgaHeader& header, const TgaLayout& layout,
                const std::uint8_t* block) {
   const std::uint64_t row_size = std::uint64_t{3} * layout.width;
   std::vector<std::uint8_t> row(row_size);
   for (unsigned y = 0; y < layout.height; ++y) {
-    const std::uint64_t stored_row =
-        layout.top_row_first ? y : layout.height - 1 - y;
     const std::uint64_t offset = TgaRowOffset(header, y);
-    Require(offset == row_size * stored_row,
+    Require(offset == row_size * layout.StoredRow(y),
             "row y from the top is stored row y, or height - 1 - y");
     Require(offset + row_size <= layout.pixel_size, "a row lies in the block");
     std::copy(block + offset, block + offset + row_size, row.begin());
     TgaRowToLeftToRight(header, row.data());
     for (unsigned c = 0; c < layout.width; ++c) {
-      const unsigned stored_column =
-          layout.right_to_left ? layout.width - 1 - c : c;
       Require(std::memcmp(row.data() + 3 * c,
-                          block + offset + 3 * stored_column, 3) == 0,
+                          block + offset + 3 * layout.StoredColumn(c), 3) == 0,
               "pixel c of a row is stored pixel c, or width - 1 - c");
     }
   }
@@ -119,7 +95,7 @@ void CheckSwatch(const TgaHeaderBytes& bytes, const std::uint8_t* data,
   swatch_bytes[14] = 16;
   swatch_bytes[15] = 0;
   const TgaHeader header = DecodeTgaHeader(swatch_bytes);
-  const Layout layout = LayoutOf(swatch_bytes);
+  const TgaLayout layout(AsString(swatch_bytes));
   SwatchPixelBlock pixels{};
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const std::uint64_t at = layout.pixel_offset + i;
@@ -129,9 +105,8 @@ void CheckSwatch(const TgaHeaderBytes& bytes, const std::uint8_t* data,
   const Palette palette = PaletteFromSwatch(header, pixels);
   for (unsigned y = 0; y < 16; ++y) {
     for (unsigned c = 0; c < 16; ++c) {
-      const unsigned stored_row = layout.top_row_first ? y : 15 - y;
-      const unsigned stored_column = layout.right_to_left ? 15 - c : c;
-      const std::uint8_t* bgr = &stored[48 * stored_row + 3 * stored_column];
+      const std::uint8_t* bgr =
+          &stored[layout.PixelAt(y, c) - layout.pixel_offset];
       Require(palette[16 * y + c] == Rgb{bgr[2], bgr[1], bgr[0]},
               "entry 16y + c is the pixel at column c of row y from the top");
     }
@@ -139,9 +114,9 @@ void CheckSwatch(const TgaHeaderBytes& bytes, const std::uint8_t* data,
 }
 
 // The same bytes as a file, read through InputFile.
-void CheckFileReading(const ScratchDir& directory,
-                      const TgaHeaderBytes& bytes, const Layout& layout,
-                      const std::uint8_t* data, std::size_t size) {
+void CheckFileReading(const ScratchDir& directory, const TgaHeaderBytes& bytes,
+                      const TgaLayout& layout, const std::uint8_t* data,
+                      std::size_t size) {
   directory.Write("in.tga", data, size);
   std::optional<InputFile> file =
       InputFile::Open(directory.PathOf("in.tga").c_str());
@@ -178,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   TgaHeaderBytes bytes{};
   std::copy(data, data + std::min(size, bytes.size()), bytes.begin());
   const TgaHeader header = DecodeTgaHeader(bytes);
-  const Layout layout = LayoutOf(bytes);
+  const TgaLayout layout(AsString(bytes));
   CheckHeaderFields(bytes, header);
   CheckBlockPlacement(header, layout, size);
   CheckSwatch(bytes, data, size);

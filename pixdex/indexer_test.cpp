@@ -192,7 +192,7 @@ TEST(IndexTgaPictureTest, GivesTheSameBytesOnAnyNumberOfThreads) {
   }
 }
 
-TEST(IndexingThreadsTest, OneThreadForEveryQuarterMillionPixelsAtMost) {
+TEST(IndexingThreadsTest, AtMostOneThreadForEachShareOfPixels) {
   struct Case {
     std::uint64_t pixels;
     std::uint32_t rows;
@@ -202,12 +202,12 @@ TEST(IndexingThreadsTest, OneThreadForEveryQuarterMillionPixelsAtMost) {
   const Case cases[] = {
       {0, 0, 8, 1},
       {1, 1, 8, 1},
-      {(1u << 18) * 2 - 1, 1000, 8, 1},
-      {(1u << 18) * 2, 1000, 8, 2},
-      {(1u << 18) * 5, 1000, 8, 5},
-      {(1u << 18) * 100, 1000, 8, 8},
-      {(1u << 18) * 100, 3, 8, 3},  // never more threads than rows
-      {(1u << 18) * 100, 1000, 1, 1},
+      {kPixelsPerThread * 2 - 1, 1000, 8, 1},
+      {kPixelsPerThread * 2, 1000, 8, 2},
+      {kPixelsPerThread * 5, 1000, 8, 5},
+      {kPixelsPerThread * 100, 1000, 8, 8},
+      {kPixelsPerThread * 100, 3, 8, 3},  // never more threads than rows
+      {kPixelsPerThread * 100, 1000, 1, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IndexingThreads(c.pixels, c.rows, c.allowed), c.expected)

@@ -1,8 +1,10 @@
-// Building the bytes of test files by hand, field by field, so that the
-// expected bytes of a test never come from the code under test.
+// Building the bytes of test files by hand, field by field, and reading
+// them back by the formats' rules, so that the expected bytes of a test or
+// a fuzz target never come from the code under test.
 #ifndef TESTS_FILE_BYTES_H_
 #define TESTS_FILE_BYTES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +16,16 @@ inline std::string Le16(std::uint16_t value) {
 inline std::string Le32(std::uint32_t value) {
   return Le16(static_cast<std::uint16_t>(value & 0xFFFF)) +
          Le16(static_cast<std::uint16_t>(value >> 16));
+}
+
+// The little-endian numbers at byte `at` of `bytes`.
+inline unsigned Le16At(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) |
+         static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+}
+
+inline std::uint32_t Le32At(const std::string& bytes, std::size_t at) {
+  return Le16At(bytes, at) | std::uint32_t{Le16At(bytes, at + 2)} << 16;
 }
 
 // One pixel as a TGA stores it: blue, green, red.
@@ -69,6 +81,55 @@ inline std::string TgaFile(std::uint16_t width, std::uint16_t height,
   return TgaHeaderOf(width, height, fields) + fields.image_id +
          fields.color_map + pixels;
 }
+
+// What a TGA's 18 header bytes say of its pixels: byte 0 the image ID's
+// length, byte 1 the colour map type (1: a map follows the ID), bytes 5-6
+// the map's entries and byte 7 their bits, each entry taking whole bytes;
+// byte 2 the image type, 12-13 the width, 14-15 the height, 16 the depth;
+// in byte 17, bit 5 set stores the top row first, bit 4 set stores each
+// row right to left. The pixels follow the header, the ID and the map, 3
+// bytes each.
+struct TgaLayout {
+  explicit TgaLayout(const std::string& header)
+      : image_type(static_cast<unsigned char>(header[2])),
+        depth(static_cast<unsigned char>(header[16])),
+        width(Le16At(header, 12)),
+        height(Le16At(header, 14)),
+        top_row_first((header[17] & 0x20) != 0),
+        right_to_left((header[17] & 0x10) != 0),
+        pixel_offset(18 + static_cast<unsigned char>(header[0]) +
+                     (header[1] == 1
+                          ? (static_cast<unsigned char>(header[7]) + 7u) / 8u *
+                                std::uint64_t{Le16At(header, 5)}
+                          : 0)),
+        pixel_size(std::uint64_t{3} * width * height) {}
+
+  // The stored row that shows as row y from the top, and the stored column
+  // that shows as column c from the left.
+  unsigned StoredRow(unsigned y) const {
+    return top_row_first ? y : height - 1 - y;
+  }
+  unsigned StoredColumn(unsigned c) const {
+    return right_to_left ? width - 1 - c : c;
+  }
+  // Where in the file the pixel at column c of row y from the top lies.
+  std::uint64_t PixelAt(unsigned y, unsigned c) const {
+    return pixel_offset +
+           std::uint64_t{3} *
+               (std::uint64_t{width} * StoredRow(y) + StoredColumn(c));
+  }
+  // The file's length when it ends with its pixels.
+  std::uint64_t PixelEnd() const { return pixel_offset + pixel_size; }
+
+  unsigned image_type;
+  unsigned depth;
+  unsigned width;
+  unsigned height;
+  bool top_row_first;
+  bool right_to_left;
+  std::uint64_t pixel_offset;
+  std::uint64_t pixel_size;
+};
 
 // Entry `index` of `palette` (a palette file's bytes: red, green, blue) as
 // a TGA pixel stores it: blue, green, red.
