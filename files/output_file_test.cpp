@@ -6,6 +6,7 @@
 #include <optional>
 #include <climits>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -448,6 +449,48 @@ TEST(WriteFileIntoPlaceOrderTest, TemporaryNamesAllTakenIsAFailure) {
   }
 }
 
+// A close that fails is a failure that leaves every file as it was, on the
+// unnamed route too, where the file is closed only once it has a name: the
+// output's own, which it then loses again, or a temporary one, before it
+// replaces the earlier file.
+TEST(WriteFileIntoPlaceOrderTest, AFailedCloseLeavesEveryFileAsItWas) {
+  for (const bool unnamed : {true, false}) {
+    for (const bool earlier : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (unnamed ? "unnamed" : "named")
+                                      << (earlier ? ", replacing" : ", new"));
+      ScratchDir dir;
+      if (earlier) dir.Write("out.lmp", "earlier");
+      g_failing_call = "close";
+      EXPECT_FALSE(WriteRecorded(dir.PathOf("out.lmp"), "new", unnamed));
+      g_failing_call.clear();
+      EXPECT_EQ(dir.List(), earlier ? Names{"out.lmp"} : Names{});
+      if (earlier) {
+        EXPECT_EQ(dir.Read("out.lmp"), "earlier");
+      }
+    }
+  }
+}
+
+// A signal whose default action dumps core leaves no core file in a child.
+void NoCoreFiles() {
+  const struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// Runs `child` in a child process, which then exits with status 0; its
+// wait status.
+int StatusOfChild(const std::function<void()>& child) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    NoCoreFiles();
+    child();
+    _exit(0);
+  }
+  int status = -1;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return status;
+}
+
 struct SignalCase {
   int signal;
   bool unnamed;
@@ -468,6 +511,21 @@ TEST(WriteFileIntoPlaceSignalTest, EndingSignalsLeaveNoTemporaryFile) {
       {SIGTERM, false, "replace with .tmp-7-0", "new"},
       {SIGINT, true, "replace with .tmp-7-0", "new"},
       {SIGTERM, true, "sync", "earlier"},
+      // Every other signal that ends a process when another process sends
+      // it: the user signals, the timers, the limits, input ready, a broken
+      // pipe and the real-time signals.
+      {SIGUSR1, false, "write", "earlier"},
+      {SIGUSR2, false, "sync", "earlier"},
+      {SIGALRM, false, "close", "earlier"},
+      {SIGVTALRM, false, "write", "earlier"},
+      {SIGPROF, false, "write", "earlier"},
+      {SIGXCPU, false, "take identity", "earlier"},
+      {SIGXFSZ, false, "write", "earlier"},
+      {SIGPIPE, false, "write", "earlier"},
+      {SIGPOLL, false, "write", "earlier"},
+      {SIGRTMIN, false, "write", "earlier"},
+      {SIGRTMAX, false, "sync", "earlier"},
+      {SIGUSR1, false, "replace with .tmp-7-0", "new"},
   };
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -478,6 +536,7 @@ TEST(WriteFileIntoPlaceSignalTest, EndingSignalsLeaveNoTemporaryFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      NoCoreFiles();
       signal(c.signal, SIG_DFL);
       g_signalling_call = c.signalling_call;
       g_signal = c.signal;
@@ -489,6 +548,72 @@ TEST(WriteFileIntoPlaceSignalTest, EndingSignalsLeaveNoTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
         << "status " << status;
     EXPECT_EQ(dir.Read("out.lmp"), c.expected_output);
+    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  }
+}
+
+// A signal that the run was started to ignore, as under nohup, stays
+// ignored while a named temporary file exists: the run goes on and saves.
+TEST(WriteFileIntoPlaceSignalTest, IgnoredSignalsStayIgnored) {
+  for (const int ignored : {SIGHUP, SIGINT, SIGTERM, SIGUSR1}) {
+    SCOPED_TRACE(testing::Message() << "signal " << ignored);
+    ScratchDir dir;
+    dir.Write("out.lmp", "earlier");
+    const int status = StatusOfChild([&] {
+      signal(ignored, SIG_IGN);
+      g_signalling_call = "write";
+      g_signal = ignored;
+      if (!WriteRecorded(dir.PathOf("out.lmp"), "new", false)) _exit(1);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status;
+    EXPECT_EQ(dir.Read("out.lmp"), "new");
+    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  }
+}
+
+// With SIGHUP ignored, a SIGTERM in the middle of the write removes the
+// named temporary file and ends the run by SIGTERM's own default action.
+TEST(WriteFileIntoPlaceSignalTest, AnEndingSignalEndsTheRunByItsOwnAction) {
+  ScratchDir dir;
+  dir.Write("out.lmp", "earlier");
+  const int status = StatusOfChild([&] {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTERM, SIG_DFL);
+    g_signalling_call = "write";
+    g_signal = SIGTERM;
+    WriteRecorded(dir.PathOf("out.lmp"), "new", false);
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+      << "status " << status;
+  EXPECT_EQ(dir.Read("out.lmp"), "earlier");
+  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+}
+
+// Once the output is saved each signal has the action the run started
+// with again, its own: SIGHUP ignored, SIGUSR1 caught by a handler of the
+// run's, SIGTERM at its default, which ends the run.
+TEST(WriteFileIntoPlaceSignalTest, EachSignalGetsItsOwnActionBack) {
+  static volatile sig_atomic_t caught = 0;
+  for (const bool unnamed : {false, true}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    ScratchDir dir;
+    dir.Write("out.lmp", "earlier");
+    const int status = StatusOfChild([&] {
+      signal(SIGHUP, SIG_IGN);
+      signal(SIGUSR1, [](int) { caught = 1; });
+      signal(SIGTERM, SIG_DFL);
+      g_signalling_call.clear();
+      if (!WriteRecorded(dir.PathOf("out.lmp"), "new", unnamed)) _exit(1);
+      raise(SIGHUP);
+      raise(SIGUSR1);
+      if (caught != 1) _exit(2);
+      raise(SIGTERM);
+      _exit(3);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << "status " << status;
+    EXPECT_EQ(dir.Read("out.lmp"), "new");
     EXPECT_EQ(dir.List(), Names{"out.lmp"});
   }
 }
