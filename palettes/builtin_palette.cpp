@@ -6,8 +6,8 @@
 // colours, then white (254) and entry 255. Fixed: the greys of row 0, the
 // near-black (15, 11, 7) at 16 and 175, black at 48, blue at 208, red at
 // 251, white at 254 and (159, 91, 83) at 255. The other entries are chosen
-// by tools/design-builtin-palette.py, which measures pictures drawn back
-// through the palette against their originals; it rewrites this table.
+// by tools/palette/design-builtin-palette.py, which measures pictures drawn
+// back through the palette against their originals; it rewrites this table.
 const std::array<std::uint32_t, kPaletteEntries> kBuiltinPaletteTable = {
     0x000000, 0x0F0F0F, 0x1F1F1F, 0x2F2F2F, 0x3F3F3F, 0x4B4B4B, 0x5B5B5B, 0x6B6B6B, 0x7B7B7B, 0x8B8B8B, 0x9B9B9B, 0xABABAB, 0xBBBBBB, 0xCBCBCB, 0xDBDBDB, 0xEBEBEB,
     0x0F0B07, 0x1A140C, 0x2E2820, 0x543C1E, 0x6F3F01, 0x454444, 0x5A5248, 0x7A6243, 0x6B6155, 0xA07032, 0x81796F, 0x828282, 0xBB986B, 0xAB987F, 0xFAA02A, 0xC8A578,

@@ -152,8 +152,8 @@ TEST(BuiltinPaletteTest, UnpacksRedGreenBlue) {
 // Every LMP made without a palette.lmp depends on all 768 bytes, so a
 // changed value must fail a test: the digest is FNV-1a 64 of the palette's
 // bytes (red, green, blue of entry 0, then of entry 1, ...), worked out by
-// `tools/design-builtin-palette.py digest` from the table's text, and
-// written here again whenever that tool designs a new table.
+// `tools/palette/design-builtin-palette.py digest` from the table's text,
+// and written here again whenever that tool designs a new table.
 TEST(BuiltinPaletteTest, KeepsEveryByte) {
   std::uint64_t digest = 0xCBF29CE484222325u;
   for (const Rgb& entry : BuiltinPalette()) {

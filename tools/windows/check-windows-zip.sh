@@ -2,7 +2,7 @@
 # Checks that the Windows zip holds a counterpart of everything the native
 # build installs:
 #
-#   tools/check-windows-zip.sh ZIP NATIVE_BUILD_DIR
+#   tools/windows/check-windows-zip.sh ZIP NATIVE_BUILD_DIR
 #
 # each program of bin/ as PROGRAM.exe, importing only DLLs that come with
 # Windows; each manual page of share/man/man1/ as PAGE.txt; each data file
@@ -14,7 +14,7 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 ZIP NATIVE_BUILD_DIR" >&2
   exit 2
 fi
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 zip=$1
 name=$(basename "$zip" .zip)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/windows-zip.XXXXXX")
@@ -28,7 +28,7 @@ fail() { echo "FAILED: $*"; status=1; }
 for program in "$scratch"/native/bin/*; do
   exe=$unpacked/$(basename "$program").exe
   if [ -f "$exe" ]; then
-    sh "$root/tools/check-windows-imports.sh" "$exe" >/dev/null || status=1
+    sh "$root/tools/windows/check-windows-imports.sh" "$exe" >/dev/null || status=1
   else
     fail "$name has no $(basename "$exe")"
   fi

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian package, checks what a user gets, and removes it:
 #
-#   tools/check-deb-install.sh PACKAGE.deb NATIVE_BUILD_DIR
+#   tools/deb/check-deb-install.sh PACKAGE.deb NATIVE_BUILD_DIR
 #
 # Every program the package puts in /usr/bin must be the one found on PATH
 # and have a manual page that `man -w` finds; pixdex run from PATH on the
@@ -14,7 +14,7 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 PACKAGE.deb NATIVE_BUILD_DIR" >&2
   exit 2
 fi
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 deb=$1
 build=$(cd "$2" && pwd)
 package=$(dpkg-deb -f "$deb" Package)

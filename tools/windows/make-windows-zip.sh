@@ -1,7 +1,7 @@
 #!/bin/sh
 # Packs the Windows programs into one zip that users unpack anywhere:
 #
-#   tools/make-windows-zip.sh WINDOWS_BUILD_DIR ZIP
+#   tools/windows/make-windows-zip.sh WINDOWS_BUILD_DIR ZIP
 #
 # Whatever the Windows build installs goes in, in one folder named after the
 # zip: the programs from bin/, stripped; the manual pages from
@@ -20,7 +20,7 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 WINDOWS_BUILD_DIR ZIP" >&2
   exit 2
 fi
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 zip_dir=$(cd "$(dirname "$2")" && pwd)
 zip_path=$zip_dir/$(basename "$2")

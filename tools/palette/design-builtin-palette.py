@@ -24,15 +24,16 @@ Every picture is indexed by the search pixdex uses: the entry with the least
 sum of absolute channel differences among entries 0 to 254, the lowest index
 among equals, entry 255 never examined.
 
-    tools/design-builtin-palette.py design     rewrites the table in
-                                               palettes/builtin_palette.cpp
-    tools/design-builtin-palette.py measure [--old FILE.cpp]
-                                               PSNR figures on the corpus
-    tools/design-builtin-palette.py nearest R,G,B ...
-                                               indexes of colours
-    tools/design-builtin-palette.py digest     FNV-1a 64 of the 768 bytes
-    tools/design-builtin-palette.py palette-file OUT.lmp
-    tools/design-builtin-palette.py example --pixdex PROGRAM OUT.png
+    tools/palette/design-builtin-palette.py design
+        rewrites the table in palettes/builtin_palette.cpp
+    tools/palette/design-builtin-palette.py measure [--old FILE.cpp]
+        PSNR figures on the corpus
+    tools/palette/design-builtin-palette.py nearest R,G,B ...
+        indexes of colours
+    tools/palette/design-builtin-palette.py digest
+        FNV-1a 64 of the 768 bytes
+    tools/palette/design-builtin-palette.py palette-file OUT.lmp
+    tools/palette/design-builtin-palette.py example --pixdex PROGRAM OUT.png
 
 The designer is a constrained k-means: pixels are assigned to entries by the
 search above, and each free entry moves to the mean of its pixels (the mean
@@ -57,7 +58,7 @@ import tempfile
 import numpy as np
 from PIL import Image
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SOURCE = os.path.join(ROOT, "palettes", "builtin_palette.cpp")
 TABLE_START = "kBuiltinPaletteTable = {"
 MAX_SIDE = 256

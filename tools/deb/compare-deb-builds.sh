@@ -1,7 +1,7 @@
 #!/bin/sh
-# Compares two builds of the Debian packages made by tools/build-deb.sh:
+# Compares two builds of the Debian packages made by tools/deb/build-deb.sh:
 #
-#   tools/compare-deb-builds.sh DIR_A DIR_B
+#   tools/deb/compare-deb-builds.sh DIR_A DIR_B
 #
 # Every .deb in DIR_A must have a byte-identical twin in DIR_B, and so must
 # every file that the packages hold. The .buildinfo files record the build's

@@ -2,7 +2,7 @@
 # Checks that Windows programs need no DLLs beside them: every DLL that they
 # import must be one that comes with Windows itself.
 #
-#   tools/check-windows-imports.sh PROGRAM.exe...
+#   tools/windows/check-windows-imports.sh PROGRAM.exe...
 set -eu
 
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian binary package with dpkg-buildpackage:
 #
-#   tools/build-deb.sh DIR
+#   tools/deb/build-deb.sh DIR
 #
 # dpkg-buildpackage writes the package beside the tree that it builds, so
 # the source tree (without .git and the build trees) is copied into DIR/src
@@ -13,7 +13,7 @@ if [ $# -ne 1 ]; then
   echo "usage: $0 DIR" >&2
   exit 2
 fi
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$1"
 mkdir -p "$1/src"
 dir=$(cd "$1" && pwd)

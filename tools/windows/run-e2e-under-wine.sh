@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the end-to-end tests against the Windows programs under Wine:
 #
-#   tools/run-e2e-under-wine.sh WINDOWS_BUILD_DIR NATIVE_BUILD_DIR [JOBS]
+#   tools/windows/run-e2e-under-wine.sh WINDOWS_BUILD_DIR NATIVE_BUILD_DIR [JOBS]
 #
 # WINDOWS_BUILD_DIR holds pixdex.exe, swatchgrab.exe, swatchdraw.exe and
 # pixdraw.exe (a MinGW-w64 build tree or a flat directory); NATIVE_BUILD_DIR

@@ -5,14 +5,14 @@ The chart itself comes from a real run of swatchdraw: the palette is drawn
 as output.tga in a scratch directory, and this script only scales that
 16 x 16 TGA up, each pixel (each palette entry) becoming a square block.
 
-    tools/draw-chart-png.py [--swatchdraw PROGRAM] [--palette FILE]
+    tools/palette/draw-chart-png.py [--swatchdraw PROGRAM] [--palette FILE]
                             [--block PIXELS] OUTPUT.png
 
 Without --palette the palette built into pixdex is drawn: its 256 colours
 are taken from the table in palettes/builtin_palette.cpp and written as a
 768-byte palette file first. The chart in docs/builtin-palette.md is made with
 
-    tools/draw-chart-png.py --swatchdraw build/swatchdraw/swatchdraw \\
+    tools/palette/draw-chart-png.py --swatchdraw build/swatchdraw/swatchdraw \\
         docs/builtin-palette.png
 
 Only Python's standard library is used.
@@ -27,7 +27,7 @@ import sys
 import tempfile
 import zlib
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILTIN_SOURCE = os.path.join(ROOT, "palettes", "builtin_palette.cpp")
 SIDE = 16  # the chart is 16 x 16 entries
 
