@@ -71,7 +71,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       route_(other.route_),
       file_(other.file_),
       temporary_name_(std::move(other.temporary_name_)),
-      failed_(other.failed_),
+      failed_(other.failed_.load()),
       done_(other.done_) {
   other.done_ = true;
 }
@@ -84,7 +84,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     route_ = other.route_;
     file_ = other.file_;
     temporary_name_ = std::move(other.temporary_name_);
-    failed_ = other.failed_;
+    failed_ = other.failed_.load();
     done_ = other.done_;
     other.done_ = true;
   }
@@ -93,6 +93,16 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 bool OutputFile::Write(const std::uint8_t* bytes, std::size_t size) {
   if (!failed_) failed_ = done_ || !calls_->WriteAll(file_, bytes, size);
+  return !failed_;
+}
+
+bool OutputFile::WriteAt(std::uint64_t offset, const std::uint8_t* bytes,
+                         std::size_t size) {
+  if (failed_) return false;
+  if (done_ || !TakesWritesAtOffsets() ||
+      !calls_->WriteAllAt(file_, offset, bytes, size)) {
+    failed_ = true;
+  }
   return !failed_;
 }
 

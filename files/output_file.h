@@ -24,6 +24,7 @@
 #ifndef FILES_OUTPUT_FILE_H_
 #define FILES_OUTPUT_FILE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -56,6 +57,17 @@ class OutputFile {
   // an I/O error); every later write fails too, and so does the commit.
   bool Write(const std::uint8_t* bytes, std::size_t size);
 
+  // Whether WriteAt can be used: for a file, not for a device or a pipe,
+  // which take their bytes in order.
+  bool TakesWritesAtOffsets() const { return route_ != Route::kInPlace; }
+
+  // Writes the bytes at `offset` from the output's start, as Write does.
+  // Several threads may write at once, each at offsets of its own, and
+  // every byte up to the output's end must be written before the commit.
+  // Not to be mixed with Write.
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes,
+               std::size_t size);
+
   bool failed() const { return failed_; }
 
   // Puts the output in place. False when a write failed or the file could
@@ -85,7 +97,7 @@ class OutputFile {
   Route route_ = Route::kUnnamed;
   int file_ = file_system::kNoFile;
   std::string temporary_name_;  // the named route's
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};
   bool done_ = false;
 };
 

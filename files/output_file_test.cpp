@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <climits>
 #include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -64,6 +66,42 @@ TEST(WriteFileIntoPlaceTest, WritesContentsGivenPieceByPiece) {
   ASSERT_TRUE(written);
   EXPECT_EQ(dir.Read("out.lmp"),
             std::string("\x02\0\0\0\x01\0\0\0\xFE\x07", 10));
+  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+}
+
+TEST(WriteFileIntoPlaceTest, WritesPiecesAtTheirOffsetsFromSeveralThreads) {
+  // Four threads, each writing every fourth piece of 1000 bytes, the last
+  // pieces first; piece n holds the byte n.
+  ScratchDir dir;
+  dir.Write("out.lmp", "earlier");
+  std::optional<OutputFile> output =
+      OutputFile::Create(dir.PathOf("out.lmp").c_str());
+  ASSERT_TRUE(output);
+  ASSERT_TRUE(output->TakesWritesAtOffsets());
+  constexpr int kPieces = 40;
+  constexpr std::size_t kPiece = 1000;
+  std::string expected;
+  for (int n = 0; n < kPieces; ++n) {
+    expected += std::string(kPiece, static_cast<char>(n));
+  }
+  std::vector<std::thread> threads;
+  std::atomic<bool> all_written{true};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int n = kPieces - 1 - t; n >= 0; n -= 4) {
+        const std::string piece(kPiece, static_cast<char>(n));
+        if (!output->WriteAt(
+                kPiece * n, reinterpret_cast<const std::uint8_t*>(piece.data()),
+                kPiece)) {
+          all_written = false;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(all_written);
+  ASSERT_TRUE(output->Commit());
+  EXPECT_EQ(dir.Read("out.lmp"), expected);
   EXPECT_EQ(dir.List(), Names{"out.lmp"});
 }
 
@@ -175,24 +213,41 @@ TEST(WriteFileIntoPlaceTest, LeavesTheEarlierFileWhenTheDiskIsFull) {
       {"full from the start", 0, "new bytes"},
       {"filling up midway", 4096, std::string(65536, 'x')},
   };
+  // Appended, or written at offsets: the last piece first, then the rest.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    dir.Write("out.lmp", "earlier");
+    for (const bool at_offsets : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.what << (at_offsets ? ", at offsets" : ", appended"));
+      ScratchDir dir;
+      dir.Write("out.lmp", "earlier");
 
-    struct rlimit previous_limit;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
-    struct rlimit room = previous_limit;
-    room.rlim_cur = c.room;
-    void (*previous_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
-    const bool written = Write(dir.PathOf("out.lmp"), c.bytes);
-    setrlimit(RLIMIT_FSIZE, &previous_limit);
-    std::signal(SIGXFSZ, previous_handler);
+      struct rlimit previous_limit;
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
+      struct rlimit room = previous_limit;
+      room.rlim_cur = c.room;
+      void (*previous_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
+      bool written = false;
+      if (at_offsets) {
+        std::optional<OutputFile> output =
+            OutputFile::Create(dir.PathOf("out.lmp").c_str());
+        const auto* bytes =
+            reinterpret_cast<const std::uint8_t*>(c.bytes.data());
+        const std::size_t half = c.bytes.size() / 2;
+        written = output &&
+                  output->WriteAt(half, bytes + half, c.bytes.size() - half);
+        written = output && output->WriteAt(0, bytes, half) && written;
+        written = output && output->Commit() && written;
+      } else {
+        written = Write(dir.PathOf("out.lmp"), c.bytes);
+      }
+      setrlimit(RLIMIT_FSIZE, &previous_limit);
+      std::signal(SIGXFSZ, previous_handler);
 
-    EXPECT_FALSE(written);
-    EXPECT_EQ(dir.Read("out.lmp"), "earlier");
-    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+      EXPECT_FALSE(written);
+      EXPECT_EQ(dir.Read("out.lmp"), "earlier");
+      EXPECT_EQ(dir.List(), Names{"out.lmp"});
+    }
   }
 }
 

@@ -37,9 +37,9 @@ int RunPixdex(int argc, char** argv) {
   std::printf("Texture resolution: %d x %d\n", header.width, header.height);
   if (!CheckTgaHoldsPixelBlock(*input, input_path, header)) return 1;
 
-  // The pixel rows are read a strip at a time while the output is written.
-  std::optional<PictureStrips> strips =
-      PictureStrips::Allocate(header, StripPixelsFor(header));
+  // The pixel rows are read, indexed and written a strip at a time, on
+  // every thread that indexes them.
+  std::optional<PictureStrips> strips = PictureStrips::Allocate(header);
   if (!strips) {
     PrintOutOfMemory();
     return 1;

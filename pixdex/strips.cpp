@@ -1,6 +1,11 @@
 #include "pixdex/strips.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -9,12 +14,13 @@
 
 namespace {
 
-// Whole rows of at most `strip_pixels` pixels, at least one row, and no
+// Whole rows of at least `strip_pixels` pixels, at least one row, and no
 // more rows than the picture has.
 std::uint32_t RowsPerStrip(const TgaHeader& header,
                            std::uint64_t strip_pixels) {
   const std::uint64_t width = std::max<std::uint64_t>(header.width, 1);
-  const std::uint64_t rows = std::max<std::uint64_t>(strip_pixels / width, 1);
+  const std::uint64_t rows =
+      std::max<std::uint64_t>((strip_pixels + width - 1) / width, 1);
   return static_cast<std::uint32_t>(
       std::min<std::uint64_t>(rows, header.height));
 }
@@ -30,102 +36,112 @@ TgaHeader StripHeader(const TgaHeader& header, std::uint32_t first,
 
 }  // namespace
 
-std::uint64_t StripPixelsFor(const TgaHeader& header) {
-  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
-  if (pixels <= kLeastStripPixels) return kLeastStripPixels;
-  const unsigned threads = IndexingThreads(std::min(pixels, kStripPixels),
-                                           header.height, 0);
-  // A power of two: the strips of pictures whose sides are powers of two
-  // then come out all of one size.
-  std::uint64_t strip_pixels = kLeastStripPixels;
-  while (strip_pixels < threads * kPixelsPerThread &&
-         strip_pixels < kStripPixels) {
-    strip_pixels *= 2;
-  }
-  return strip_pixels;
-}
-
-std::optional<PictureStrips> PictureStrips::Allocate(
-    const TgaHeader& header, std::uint64_t strip_pixels) {
+std::optional<PictureStrips> PictureStrips::Allocate(const TgaHeader& header,
+                                                     std::uint64_t strip_pixels,
+                                                     unsigned threads) {
   const std::uint32_t rows = RowsPerStrip(header, strip_pixels);
-  const std::uint64_t pixels = std::uint64_t{header.width} * rows;
+  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+  const std::uint32_t strips =
+      rows == 0 ? 0 : (header.height + rows - 1) / rows;
+  // More threads than strips would have nothing to do.
+  const unsigned wanted =
+      threads > 0 ? threads : IndexingThreads(pixels, header.height, 0);
+  const unsigned indexing = std::max(1u, std::min(wanted, strips));
   const std::uint64_t stored_bytes =
       TgaPixelBlockSize(StripHeader(header, 0, rows));
-  const auto allocate = [pixels, stored_bytes]() -> std::optional<Buffers> {
-    std::optional<ByteBuffer> stored = ByteBuffer::Allocate(stored_bytes);
-    std::optional<ByteBuffer> indexes = ByteBuffer::Allocate(pixels);
-    if (!stored || !indexes) return std::nullopt;
-    return Buffers{std::move(*stored), std::move(*indexes)};
-  };
-  std::optional<Buffers> first = allocate();
-  if (!first) return std::nullopt;
-  std::optional<Buffers> second;
-  if (rows < header.height) {
-    second = allocate();
-    if (!second) return std::nullopt;
-  }
-  return PictureStrips(header, rows, std::move(*first), std::move(second));
+  const std::uint64_t strip_bytes =
+      stored_bytes + std::uint64_t{header.width} * rows;
+  std::optional<ByteBuffer> buffers =
+      ByteBuffer::Allocate(strip_bytes * indexing);
+  if (!buffers) return std::nullopt;
+  return PictureStrips(header, rows, indexing, stored_bytes,
+                       std::move(*buffers));
 }
 
 bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
                              OutputFile& output) {
   std::uint8_t lmp_header[kLmpHeaderSize];
   EncodeLmpHeader(header_.width, header_.height, lmp_header);
+  const bool at_offsets = output.TakesWritesAtOffsets();
   // A failed write is the output's to report, when it is committed.
-  if (!output.Write(lmp_header, sizeof lmp_header)) return true;
-  if (std::uint64_t{header_.width} * header_.height == 0) return true;
-
-  const std::uint32_t height = header_.height;
-  const auto end_of = [&](std::uint32_t first) {
-    return std::min<std::uint32_t>(first + rows_per_strip_, height);
-  };
-  // A strip's stored rows follow each other in the file, from its top row
-  // down or from its bottom row up.
-  const auto read = [&](std::uint32_t first, Buffers& buffers) {
-    const std::uint32_t end = end_of(first);
-    const std::uint64_t offset =
-        TgaPixelBlockOffset(header_) + TgaRowsOffset(header_, first, end);
-    return input.ReadAt(offset, buffers.pixels.data(),
-                        TgaPixelBlockSize(StripHeader(header_, first, end)));
-  };
-  // The threads for a whole strip, asked once; a shorter last strip may
-  // take fewer.
-  const unsigned threads = IndexingThreads(
-      std::uint64_t{header_.width} * rows_per_strip_, rows_per_strip_, 0);
-  const auto index = [&](std::uint32_t first, Buffers& buffers) {
-    IndexTgaPicture(StripHeader(header_, first, end_of(first)),
-                    buffers.pixels.data(), search, buffers.indexes.data(),
-                    threads);
-  };
-
-  Buffers* current = &first_;
-  Buffers* next = second_ ? &*second_ : nullptr;
-  if (!read(0, *current)) return false;
-  for (std::uint32_t first = 0; first < height; first = end_of(first)) {
-    const std::uint32_t following = end_of(first);
-    bool next_read = true;
-    if (following < height) {
-      // This strip is indexed on a thread of its own while the next one is
-      // read; without a thread to be had, one after the other.
-      std::thread indexing;
-      try {
-        indexing = std::thread([&index, first, current] {
-          index(first, *current);
-        });
-      } catch (...) {
-        index(first, *current);
-      }
-      next_read = read(following, *next);
-      if (indexing.joinable()) indexing.join();
-    } else {
-      index(first, *current);
-    }
-    if (!output.Write(current->indexes.data(),
-                      std::uint64_t{header_.width} * (following - first))) {
-      return true;
-    }
-    if (!next_read) return false;
-    std::swap(current, next);
+  if (!(at_offsets ? output.WriteAt(0, lmp_header, sizeof lmp_header)
+                   : output.Write(lmp_header, sizeof lmp_header))) {
+    return true;
   }
-  return true;
+  const std::uint32_t height = header_.height;
+  const std::uint64_t width = header_.width;
+  if (width * height == 0) return true;
+
+  const std::uint32_t strips = (height + rows_per_strip_ - 1) / rows_per_strip_;
+  const std::uint64_t strip_bytes = stored_bytes_ + width * rows_per_strip_;
+  // The strips are handed out in order, so that the file is read from its
+  // start to its end; a failed read or write stops every thread at its next
+  // strip. Into a device or a pipe, each strip's indexes wait until those
+  // of the strip before have been written.
+  std::atomic<std::uint32_t> next_strip{0};
+  std::atomic<bool> read_failed{false};
+  std::atomic<bool> stopped{false};
+  std::mutex turn_mutex;
+  std::condition_variable turn_changed;
+  std::uint32_t turn = 0;  // the strip whose indexes are written next
+  const auto write_in_turn = [&](std::uint32_t strip, const std::uint8_t* bytes,
+                                 std::size_t size) {
+    std::unique_lock<std::mutex> lock(turn_mutex);
+    turn_changed.wait(lock, [&] { return turn == strip || stopped; });
+    if (stopped) return false;
+    const bool written = output.Write(bytes, size);
+    ++turn;
+    turn_changed.notify_all();
+    return written;
+  };
+  const auto stop = [&] {
+    std::lock_guard<std::mutex> lock(turn_mutex);
+    stopped = true;
+    turn_changed.notify_all();
+  };
+  const auto index_strips = [&](unsigned thread) {
+    std::uint8_t* const pixels = buffers_.data() + strip_bytes * thread;
+    std::uint8_t* const indexes = pixels + stored_bytes_;
+    while (!stopped) {
+      const std::uint32_t strip = next_strip++;
+      if (strip >= strips) return;
+      const std::uint32_t first = strip * rows_per_strip_;
+      const std::uint32_t end =
+          std::min<std::uint32_t>(first + rows_per_strip_, height);
+      const TgaHeader strip_header = StripHeader(header_, first, end);
+      // A strip's stored rows follow each other in the file, from its top
+      // row down or from its bottom row up.
+      if (!input.ReadAt(
+              TgaPixelBlockOffset(header_) + TgaRowsOffset(header_, first, end),
+              pixels, TgaPixelBlockSize(strip_header))) {
+        read_failed = true;
+        stop();
+        return;
+      }
+      IndexTgaPicture(strip_header, pixels, search, indexes, 1);
+      const std::size_t size = static_cast<std::size_t>(width * (end - first));
+      if (!(at_offsets
+                ? output.WriteAt(kLmpHeaderSize + width * first, indexes, size)
+                : write_in_turn(strip, indexes, size))) {
+        stop();
+        return;
+      }
+    }
+  };
+
+  // The calling thread indexes strips too; without a thread to be had, it
+  // indexes those the others would have.
+  std::unique_ptr<std::thread[]> workers(new (std::nothrow)
+                                             std::thread[threads_ - 1]);
+  for (unsigned thread = 1; workers && thread < threads_; ++thread) {
+    try {
+      workers[thread - 1] = std::thread(index_strips, thread);
+    } catch (...) {
+    }
+  }
+  index_strips(0);
+  for (unsigned thread = 1; workers && thread < threads_; ++thread) {
+    if (workers[thread - 1].joinable()) workers[thread - 1].join();
+  }
+  return !read_failed;
 }

@@ -1,10 +1,14 @@
 #include "pixdex/strips.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/input_file.h"
@@ -68,17 +72,19 @@ TgaHeader HeaderOf(const std::string& tga) {
   return DecodeTgaHeader(bytes);
 }
 
-// Indexes the TGA file `name` of `dir` into "out.lmp" in strips of at most
-// `strip_pixels` pixels; whether it was saved, and whether a read failed.
+// Indexes the TGA file `name` of `dir` into "out.lmp" in strips of at least
+// `strip_pixels` pixels on `threads` threads; whether it was saved, and
+// whether a read failed.
 bool IndexInStrips(const ScratchDir& dir, const std::string& name,
-                   std::uint64_t strip_pixels, bool* read_failed) {
+                   std::uint64_t strip_pixels, unsigned threads,
+                   bool* read_failed) {
   std::optional<InputFile> input = InputFile::Open(dir.PathOf(name).c_str());
   if (!input) return false;
   TgaHeaderBytes bytes{};
   if (!input->ReadAt(0, bytes.data(), bytes.size())) return false;
   const TgaHeader header = DecodeTgaHeader(bytes);
   std::optional<PictureStrips> strips =
-      PictureStrips::Allocate(header, strip_pixels);
+      PictureStrips::Allocate(header, strip_pixels, threads);
   if (!strips) return false;
   const NearestIndexSearch search(TestPalette());
   std::optional<OutputFile> output =
@@ -88,28 +94,42 @@ bool IndexInStrips(const ScratchDir& dir, const std::string& name,
   return !*read_failed && output->Commit();
 }
 
-TEST(PictureStripsTest, EveryStripSizeAndStoredOrderGivesTheWholePicture) {
+TEST(PictureStripsTest,
+     EveryStripSizeStoredOrderAndThreadsGiveTheWholePicture) {
   // One row a strip, two, three (the last strip one row), the whole picture
-  // in one, and more than the picture.
-  const std::uint64_t strip_sizes[] = {1, 10, 15, 35, 1000};
-  const std::uint32_t rows_per_strip[] = {1, 2, 3, 7, 7};
+  // in one, and more than the picture; on one thread, and on three, which
+  // take the strips in turn as they come (never more threads than strips).
+  struct Case {
+    std::uint64_t strip_pixels;
+    std::uint32_t rows_per_strip;
+    unsigned threads;
+    unsigned threads_used;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1},    {10, 2, 1, 1}, {15, 3, 1, 1}, {35, 7, 1, 1},
+      {1000, 7, 1, 1}, {1, 1, 3, 3},  {6, 2, 3, 3},  {15, 3, 3, 3},
+      {30, 6, 3, 2},   {35, 7, 3, 1},
+  };
   for (const std::uint8_t descriptor : {0x00, 0x10, 0x20, 0x30}) {
     TgaFields fields;
     fields.descriptor = descriptor;
     fields.image_id = "id!";  // the pixel block starts at byte 21
     const std::string tga =
         TgaFile(kWidth, kHeight, StoredPixels(descriptor), fields);
-    for (int s = 0; s < 5; ++s) {
-      SCOPED_TRACE(testing::Message() << "descriptor " << int{descriptor}
-                                      << ", strips of " << strip_sizes[s]);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "descriptor " << int{descriptor} << ", strips of "
+                   << c.strip_pixels << ", " << c.threads << " threads");
       ScratchDir dir;
       dir.Write("in.tga", tga);
       const std::optional<PictureStrips> strips =
-          PictureStrips::Allocate(HeaderOf(tga), strip_sizes[s]);
+          PictureStrips::Allocate(HeaderOf(tga), c.strip_pixels, c.threads);
       ASSERT_TRUE(strips);
-      EXPECT_EQ(strips->rows_per_strip(), rows_per_strip[s]);
+      EXPECT_EQ(strips->rows_per_strip(), c.rows_per_strip);
+      EXPECT_EQ(strips->threads(), c.threads_used);
       bool read_failed = true;
-      ASSERT_TRUE(IndexInStrips(dir, "in.tga", strip_sizes[s], &read_failed));
+      ASSERT_TRUE(IndexInStrips(dir, "in.tga", c.strip_pixels, c.threads,
+                                &read_failed));
       EXPECT_FALSE(read_failed);
       EXPECT_EQ(dir.Read("out.lmp"), ExpectedLmp());
     }
@@ -133,7 +153,7 @@ TEST(PictureStripsTest, PicturesWithoutPixelsGiveJustTheHeader) {
     ScratchDir dir;
     dir.Write("in.tga", TgaFile(c.width, c.height, ""));
     bool read_failed = true;
-    ASSERT_TRUE(IndexInStrips(dir, "in.tga", 2, &read_failed));
+    ASSERT_TRUE(IndexInStrips(dir, "in.tga", 2, 3, &read_failed));
     EXPECT_FALSE(read_failed);
     EXPECT_EQ(dir.Read("out.lmp"), c.lmp);
   }
@@ -141,21 +161,60 @@ TEST(PictureStripsTest, PicturesWithoutPixelsGiveJustTheHeader) {
 
 TEST(PictureStripsTest, ARowThatCannotBeReadSavesNothing) {
   // The last stored row is cut short: bottom row first, it belongs to the
-  // top strip, which is read first; top row first, to the last strip.
+  // top strip, which is read first; top row first, to the last strip. On
+  // one thread and on three.
   for (const std::uint8_t descriptor : {0x00, 0x20}) {
-    SCOPED_TRACE(testing::Message() << "descriptor " << int{descriptor});
-    TgaFields fields;
-    fields.descriptor = descriptor;
-    std::string tga =
-        TgaFile(kWidth, kHeight, StoredPixels(descriptor), fields);
-    tga.pop_back();
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(testing::Message() << "descriptor " << int{descriptor}
+                                      << ", " << threads << " threads");
+      TgaFields fields;
+      fields.descriptor = descriptor;
+      std::string tga =
+          TgaFile(kWidth, kHeight, StoredPixels(descriptor), fields);
+      tga.pop_back();
+      ScratchDir dir;
+      dir.Write("in.tga", tga);
+      dir.Write("out.lmp", "earlier");
+      bool read_failed = false;
+      EXPECT_FALSE(IndexInStrips(dir, "in.tga", 10, threads, &read_failed));
+      EXPECT_TRUE(read_failed);
+      ExpectDirectoryHolds(dir, {{"in.tga", tga}, {"out.lmp", "earlier"}});
+    }
+  }
+}
+
+TEST(PictureStripsTest, IntoANamedPipeTheStripsComeInOrder) {
+  // A pipe takes no writes at offsets: one row a strip on three threads,
+  // each strip's indexes written after those of the strip before.
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
     ScratchDir dir;
-    dir.Write("in.tga", tga);
-    dir.Write("out.lmp", "earlier");
-    bool read_failed = false;
-    EXPECT_FALSE(IndexInStrips(dir, "in.tga", 10, &read_failed));
-    EXPECT_TRUE(read_failed);
-    ExpectDirectoryHolds(dir, {{"in.tga", tga}, {"out.lmp", "earlier"}});
+    dir.Write("in.tga", TgaFile(kWidth, kHeight, StoredPixels(0x00)));
+    ASSERT_EQ(mkfifo(dir.PathOf("out.lmp").c_str(), 0644), 0);
+    std::string piped;
+    std::thread reader([&] {
+      std::ifstream pipe(dir.PathOf("out.lmp"), std::ios::binary);
+      piped.assign(std::istreambuf_iterator<char>(pipe),
+                   std::istreambuf_iterator<char>());
+    });
+    // The output opens the pipe without waiting: it can once the reader has.
+    std::optional<OutputFile> output;
+    while (!output) output = OutputFile::Create(dir.PathOf("out.lmp").c_str());
+    EXPECT_FALSE(output->TakesWritesAtOffsets());
+    std::optional<InputFile> input =
+        InputFile::Open(dir.PathOf("in.tga").c_str());
+    ASSERT_TRUE(input);
+    TgaHeaderBytes bytes{};
+    ASSERT_TRUE(input->ReadAt(0, bytes.data(), bytes.size()));
+    std::optional<PictureStrips> strips =
+        PictureStrips::Allocate(DecodeTgaHeader(bytes), 1, threads);
+    ASSERT_TRUE(strips);
+    EXPECT_EQ(strips->threads(), threads);
+    const NearestIndexSearch search(TestPalette());
+    EXPECT_TRUE(strips->WriteLmp(*input, search, *output));
+    EXPECT_TRUE(output->Commit());
+    reader.join();
+    EXPECT_EQ(piped, ExpectedLmp());
   }
 }
 

@@ -29,6 +29,7 @@ int OpenForReading(const char* path);
 std::optional<std::uint64_t> RegularFileSize(int file);
 
 // Reads exactly `count` bytes at `offset`. False when fewer can be read.
+// Several threads may read one file at once.
 bool ReadAt(int file, std::uint64_t offset, void* destination,
             std::size_t count);
 
@@ -102,6 +103,12 @@ class OutputCalls {
   // Writes all `size` bytes; false on any failure, a full disk included.
   virtual bool WriteAll(int file, const std::uint8_t* bytes,
                         std::size_t size) const;
+
+  // Writes all `size` bytes at `offset`, as WriteAll does, into a regular
+  // file. Several threads may write one file at once, at offsets of their
+  // own.
+  virtual bool WriteAllAt(int file, std::uint64_t offset,
+                          const std::uint8_t* bytes, std::size_t size) const;
 
   // Gives `file` the permission bits of the regular file at the place, and
   // its owner and group as far as this process may set them. True, with

@@ -299,6 +299,21 @@ bool OutputCalls::WriteAll(int file, const std::uint8_t* bytes,
   return true;
 }
 
+bool OutputCalls::WriteAllAt(int file, std::uint64_t offset,
+                             const std::uint8_t* bytes,
+                             std::size_t size) const {
+  while (size > 0) {
+    const ssize_t written =
+        pwrite(file, bytes, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
 bool OutputCalls::TakeIdentityOfReplaced(const Place& place, int file) const {
   struct stat replaced;
   if (fstatat(place.directory, place.name.c_str(), &replaced,

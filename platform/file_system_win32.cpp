@@ -31,6 +31,27 @@ std::size_t OneTransfer(std::size_t count) {
   return count < kLargestTransfer ? count : kLargestTransfer;
 }
 
+// A transfer at an offset goes through the descriptor's own handle, the
+// offset in an OVERLAPPED structure: on a handle opened for synchronous use
+// that reads or writes at the offset, whatever the file position, so that
+// threads that share the file do not move one position between them.
+HANDLE HandleOf(int file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(file));
+}
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// ReadFile and WriteFile move at most this many bytes a call.
+DWORD OneCall(std::size_t count) {
+  constexpr std::size_t kLargestCall = std::size_t{1} << 30;
+  return static_cast<DWORD>(count < kLargestCall ? count : kLargestCall);
+}
+
 std::wstring PathIn(const Place& place, const std::string& name) {
   return WideFromUtf8(place.directory_path + name);
 }
@@ -53,16 +74,18 @@ std::optional<std::uint64_t> RegularFileSize(int file) {
 
 bool ReadAt(int file, std::uint64_t offset, void* destination,
             std::size_t count) {
-  if (_lseeki64(file, static_cast<__int64>(offset), SEEK_SET) < 0) {
-    return false;
-  }
+  const HANDLE handle = HandleOf(file);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   auto* bytes = static_cast<char*>(destination);
   while (count > 0) {
-    const int read =
-        _read(file, bytes, static_cast<unsigned int>(OneTransfer(count)));
-    if (read <= 0) return false;
+    OVERLAPPED at = At(offset);
+    DWORD read = 0;
+    if (!ReadFile(handle, bytes, OneCall(count), &read, &at) || read == 0) {
+      return false;
+    }
     bytes += read;
-    count -= static_cast<std::size_t>(read);
+    count -= read;
+    offset += read;
   }
   return true;
 }
@@ -135,6 +158,25 @@ bool OutputCalls::WriteAll(int file, const std::uint8_t* bytes,
     if (written <= 0) return false;
     bytes += written;
     size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool OutputCalls::WriteAllAt(int file, std::uint64_t offset,
+                             const std::uint8_t* bytes,
+                             std::size_t size) const {
+  const HANDLE handle = HandleOf(file);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  while (size > 0) {
+    OVERLAPPED at = At(offset);
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes, OneCall(size), &written, &at) ||
+        written == 0) {
+      return false;
+    }
+    bytes += written;
+    size -= written;
+    offset += written;
   }
   return true;
 }
