@@ -150,15 +150,25 @@ void PrintCannotWrite(const char* output_path) {
   std::printf("[ERROR] Cannot write %s!\n", output_path);
 }
 
+// "[ERROR] Output <path> would overwrite an input!" when the output names
+// the same file as one of the inputs from `first` to `end`.
+bool SparesInputs(const char* output_path, const char* const* first,
+                  const char* const* end) {
+  for (const char* const* input = first; input != end; ++input) {
+    if (*input != nullptr && NamesSameFile(output_path, *input)) {
+      std::printf("[ERROR] Output %s would overwrite an input!\n", output_path);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<OutputFile> CreateOutput(
     const char* output_path, std::initializer_list<const char*> inputs) {
-  for (const char* input : inputs) {
-    if (input != nullptr && NamesSameFile(output_path, input)) {
-      std::printf("[ERROR] Output %s would overwrite an input!\n", output_path);
-      return std::nullopt;
-    }
+  if (!SparesInputs(output_path, inputs.begin(), inputs.end())) {
+    return std::nullopt;
   }
   std::printf("Saving output to %s... \n", output_path);
   std::optional<OutputFile> output = OutputFile::Create(output_path);
@@ -178,4 +188,13 @@ bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
   if (!output) return false;
   output->Write(bytes, size);
   return CommitOutput(*output, output_path);
+}
+
+bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
+                std::size_t size, const std::vector<const char*>& inputs) {
+  if (!SparesInputs(output_path, inputs.data(),
+                    inputs.data() + inputs.size())) {
+    return false;
+  }
+  return SaveOutput(output_path, bytes, size, {});
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "files/byte_buffer.h"
 #include "files/input_file.h"
@@ -92,5 +93,9 @@ bool CommitOutput(OutputFile& output, const char* output_path);
 // The whole output at once: created, written and committed.
 bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
                 std::size_t size, std::initializer_list<const char*> inputs);
+
+// The same for any number of inputs.
+bool SaveOutput(const char* output_path, const std::uint8_t* bytes,
+                std::size_t size, const std::vector<const char*>& inputs);
 
 #endif  // CONSOLE_CONSOLE_H_

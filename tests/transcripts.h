@@ -18,6 +18,8 @@ inline const std::string kSwatchdrawBanner =
     "SWATCHDRAW V1.1 by Orlowyn\n" + kSeparator;
 inline const std::string kPixdrawBanner =
     "PIXDRAW V1.0 by Orlowyn\n" + kSeparator;
+inline const std::string kPalettefitBanner =
+    "PALETTEFIT V1.0 by Orlowyn\n" + kSeparator;
 
 // The whole transcript of a run without an argument. swatchgrab and
 // swatchdraw end theirs without a line end.

@@ -1,0 +1,179 @@
+// palettefit end to end: pictures read with pixdex's checks and messages,
+// one palette fitted to all their pixels, "palette.lmp" written into place,
+// and every failure leaving every file as it was.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/file_bytes.h"
+#include "tests/program_case.h"
+#include "tests/transcripts.h"
+
+namespace {
+
+using transcript::CannotWrite;
+using transcript::kPalettefitBanner;
+using transcript::kReadingPixels;
+using transcript::kValidating;
+using transcript::Not24Bit;
+using transcript::NotFound;
+using transcript::NotUncompressedRgb;
+using transcript::Opening;
+using transcript::Resolution;
+using transcript::Saving;
+using transcript::Truncated;
+using transcript::WouldOverwriteAnInput;
+
+// Opening, checking and reading one picture, as pixdex prints it.
+std::string Read(const std::string& path, int width, int height) {
+  return Opening(path) + kValidating + Resolution(width, height) +
+         kReadingPixels;
+}
+
+std::string Fitting(int pixels, int colours) {
+  return "Fitting 255 colours to " + std::to_string(pixels) + " pixels of " +
+         std::to_string(colours) + " colours... \n";
+}
+
+const std::string kExact = "Fit: exact, every pixel keeps its colour.\n";
+
+// 2 x 1: pure red, pure green; stored bottom row first. 1 x 1: pure blue,
+// stored top row first (descriptor bit 5): only the colours count.
+const std::string kRedGreen =
+    TgaFile(2, 1, Bgr(255, 0, 0) + Bgr(0, 255, 0));
+const std::string kBlue = [] {
+  TgaFields fields;
+  fields.descriptor = 0x20;
+  return TgaFile(1, 1, Bgr(0, 0, 255), fields);
+}();
+
+// The palette fitted to those three colours. Each colour is an entry; the
+// other 252 fitted entries are greys that no picture holds, the 256 levels
+// taken in bit-reversed order (0, 128, 64, 192, ...) until there are enough:
+// every level but the last four of that order, 63, 191, 127 and 255. In
+// chart order the greys come first, darkest first, then the colours by
+// hue (red, green, blue), then each row of 16 is put dark to light by its
+// luma 299 R + 587 G + 114 B: the last row holds the three colours and the
+// greys 243 to 254, and sorts blue (luma 29 070), red (76 245), green
+// (149 685) before the greys (243 000 and up). Entry 255 is magenta.
+const std::string kRgbPalette = [] {
+  std::string bytes;
+  for (int level = 0; level <= 242; ++level) {
+    if (level == 63 || level == 127 || level == 191) continue;
+    bytes += Rgb3(level, level, level);
+  }
+  bytes += Rgb3(0, 0, 255) + Rgb3(255, 0, 0) + Rgb3(0, 255, 0);
+  for (int level = 243; level <= 254; ++level) {
+    bytes += Rgb3(level, level, level);
+  }
+  return bytes + Rgb3(255, 0, 255);
+}();
+
+const std::string kEarlierPalette(768, '\x5A');
+const std::string kDepth32 = TgaFile(1, 1, "\x01\x02\x03\x04", [] {
+  TgaFields fields;
+  fields.pixel_depth = 32;
+  return fields;
+}());
+const std::string kCompressed = TgaFile(1, 1, Bgr(1, 2, 3), [] {
+  TgaFields fields;
+  fields.image_type = 10;
+  return fields;
+}());
+const std::string kShort = TgaFile(2, 2, Bgr(1, 2, 3));
+
+TEST(Palettefit, FitsPicturesAndReportsTheFit) {
+  const ProgramCase cases[] = {
+      {"two pictures of three colours", "palettefit", {"a.tga", "b.tga"},
+       {{"a.tga", kRedGreen}, {"b.tga", kBlue}}, {}, {},
+       kPalettefitBanner + Read("a.tga", 2, 1) + Read("b.tga", 1, 1) +
+           Fitting(3, 3) + Saving("palette.lmp") + kExact,
+       0,
+       {{"a.tga", kRedGreen}, {"b.tga", kBlue}, {"palette.lmp", kRgbPalette}}},
+      {"an earlier palette replaced, a picture in a directory", "palettefit",
+       {"b.tga", "d/a.tga"},
+       {{"d/a.tga", kRedGreen}, {"b.tga", kBlue},
+        {"palette.lmp", kEarlierPalette}}, {}, {},
+       kPalettefitBanner + Read("b.tga", 1, 1) + Read("d/a.tga", 2, 1) +
+           Fitting(3, 3) + Saving("palette.lmp") + kExact,
+       0,
+       {{"d/a.tga", kRedGreen}, {"b.tga", kBlue},
+        {"palette.lmp", kRgbPalette}}},
+      // The same picture twice counts its pixels twice.
+      {"one picture named twice", "palettefit", {"a.tga", "a.tga", "b.tga"},
+       {{"a.tga", kRedGreen}, {"b.tga", kBlue}}, {}, {},
+       kPalettefitBanner + Read("a.tga", 2, 1) + Read("a.tga", 2, 1) +
+           Read("b.tga", 1, 1) + Fitting(5, 3) + Saving("palette.lmp") +
+           kExact,
+       0,
+       {{"a.tga", kRedGreen}, {"b.tga", kBlue}, {"palette.lmp", kRgbPalette}}},
+  };
+  for (const ProgramCase& c : cases) RunProgramCase(c);
+}
+
+TEST(Palettefit, StopsAtTheFirstBadPictureAndChangesNothing) {
+  const Files good = {{"a.tga", kRedGreen}, {"palette.lmp", kEarlierPalette}};
+  const auto with = [&good](const std::string& name,
+                            const std::string& bytes) {
+    Files files = good;
+    files[name] = bytes;
+    return files;
+  };
+  const std::string after_a = kPalettefitBanner + Read("a.tga", 2, 1);
+  const ProgramCase cases[] = {
+      {"no picture", "palettefit", {}, good, {}, {},
+       kPalettefitBanner +
+           "[ERROR] No .TGA file specified.\n\n"
+           "Usage: palettefit picture.tga [picture.tga ...]\n\n",
+       1, good},
+      {"a missing picture after a good one", "palettefit",
+       {"a.tga", "gone.tga"}, good, {}, {}, after_a + NotFound("gone.tga"), 1,
+       good},
+      {"a picture of 32 bits before a good one", "palettefit",
+       {"deep.tga", "a.tga"}, with("deep.tga", kDepth32), {}, {},
+       kPalettefitBanner + Opening("deep.tga") + kValidating +
+           Not24Bit("deep.tga"),
+       1, with("deep.tga", kDepth32)},
+      {"a compressed picture between good ones", "palettefit",
+       {"a.tga", "rle.tga", "a.tga"}, with("rle.tga", kCompressed), {}, {},
+       after_a + Opening("rle.tga") + kValidating +
+           NotUncompressedRgb("rle.tga"),
+       1, with("rle.tga", kCompressed)},
+      {"a picture shorter than its header says", "palettefit",
+       {"a.tga", "short.tga"}, with("short.tga", kShort), {}, {},
+       after_a + Opening("short.tga") + kValidating + Resolution(2, 2) +
+           Truncated("short.tga"),
+       1, with("short.tga", kShort)},
+      {"a directory for a picture", "palettefit", {"a.tga", "d"}, good, {"d"},
+       {}, after_a + NotFound("d"), 1, good},
+  };
+  for (const ProgramCase& c : cases) RunProgramCase(c);
+}
+
+TEST(Palettefit, RefusesAnOutputItCannotWriteAndChangesNothing) {
+  const Files pictures = {{"a.tga", kRedGreen}, {"b.tga", kBlue}};
+  const Files kept = {{"a.tga", kRedGreen},
+                      {"b.tga", kBlue},
+                      {"palette.lmp/keep", "kept"}};
+  const std::string fitted = kPalettefitBanner + Read("a.tga", 2, 1) +
+                             Read("b.tga", 1, 1) + Fitting(3, 3);
+  // A picture stored under the palette's own name, given by another path
+  // too.
+  const Files named = {{"palette.lmp", kRedGreen}, {"b.tga", kBlue}};
+  const ProgramCase cases[] = {
+      {"an empty directory in the way", "palettefit", {"a.tga", "b.tga"},
+       pictures, {"palette.lmp"}, {}, fitted + Saving("palette.lmp") +
+       CannotWrite("palette.lmp"), 1, pictures},
+      {"a directory holding a file in the way", "palettefit",
+       {"a.tga", "b.tga"}, kept, {}, {}, fitted + Saving("palette.lmp") +
+       CannotWrite("palette.lmp"), 1, kept},
+      {"palette.lmp among the pictures", "palettefit", {"b.tga", "./palette.lmp"},
+       named, {}, {},
+       kPalettefitBanner + Read("b.tga", 1, 1) + Read("./palette.lmp", 2, 1) +
+           Fitting(3, 3) + WouldOverwriteAnInput("palette.lmp"),
+       1, named},
+  };
+  for (const ProgramCase& c : cases) RunProgramCase(c);
+}
+
+}  // namespace
