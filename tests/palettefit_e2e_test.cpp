@@ -2,6 +2,8 @@
 // one palette fitted to all their pixels, "palette.lmp" written into place,
 // and every failure leaving every file as it was.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,96 +84,118 @@ const std::string kCompressed = TgaFile(1, 1, Bgr(1, 2, 3), [] {
 }());
 const std::string kShort = TgaFile(2, 2, Bgr(1, 2, 3));
 
+ProgramCase Palettefit(const char* label, std::vector<std::string> args,
+                       DirectoryContents before, std::string transcript,
+                       int exit_status, DirectoryContents after) {
+  return ProgramCase(label)
+      .Runs("palettefit", std::move(args))
+      .In(std::move(before))
+      .Prints(std::move(transcript))
+      .Exits(exit_status)
+      .Leaves(std::move(after));
+}
+
 TEST(Palettefit, FitsPicturesAndReportsTheFit) {
   const ProgramCase cases[] = {
-      {"two pictures of three colours", "palettefit", {"a.tga", "b.tga"},
-       {{"a.tga", kRedGreen}, {"b.tga", kBlue}}, {}, {},
-       kPalettefitBanner + Read("a.tga", 2, 1) + Read("b.tga", 1, 1) +
-           Fitting(3, 3) + Saving("palette.lmp") + kExact,
-       0,
-       {{"a.tga", kRedGreen}, {"b.tga", kBlue}, {"palette.lmp", kRgbPalette}}},
-      {"an earlier palette replaced, a picture in a directory", "palettefit",
-       {"b.tga", "d/a.tga"},
-       {{"d/a.tga", kRedGreen}, {"b.tga", kBlue},
-        {"palette.lmp", kEarlierPalette}}, {}, {},
-       kPalettefitBanner + Read("b.tga", 1, 1) + Read("d/a.tga", 2, 1) +
-           Fitting(3, 3) + Saving("palette.lmp") + kExact,
-       0,
-       {{"d/a.tga", kRedGreen}, {"b.tga", kBlue},
-        {"palette.lmp", kRgbPalette}}},
+      Palettefit("two pictures of three colours", {"a.tga", "b.tga"},
+                 {{"a.tga", kRedGreen}, {"b.tga", kBlue}},
+                 kPalettefitBanner + Read("a.tga", 2, 1) +
+                     Read("b.tga", 1, 1) + Fitting(3, 3) +
+                     Saving("palette.lmp") + kExact,
+                 0,
+                 {{"a.tga", kRedGreen},
+                  {"b.tga", kBlue},
+                  {"palette.lmp", kRgbPalette}}),
+      Palettefit("an earlier palette replaced, a picture in a directory",
+                 {"b.tga", "d/a.tga"},
+                 {{"d/a.tga", kRedGreen},
+                  {"b.tga", kBlue},
+                  {"palette.lmp", kEarlierPalette}},
+                 kPalettefitBanner + Read("b.tga", 1, 1) +
+                     Read("d/a.tga", 2, 1) + Fitting(3, 3) +
+                     Saving("palette.lmp") + kExact,
+                 0,
+                 {{"d/a.tga", kRedGreen},
+                  {"b.tga", kBlue},
+                  {"palette.lmp", kRgbPalette}}),
       // The same picture twice counts its pixels twice.
-      {"one picture named twice", "palettefit", {"a.tga", "a.tga", "b.tga"},
-       {{"a.tga", kRedGreen}, {"b.tga", kBlue}}, {}, {},
-       kPalettefitBanner + Read("a.tga", 2, 1) + Read("a.tga", 2, 1) +
-           Read("b.tga", 1, 1) + Fitting(5, 3) + Saving("palette.lmp") +
-           kExact,
-       0,
-       {{"a.tga", kRedGreen}, {"b.tga", kBlue}, {"palette.lmp", kRgbPalette}}},
+      Palettefit("one picture named twice", {"a.tga", "a.tga", "b.tga"},
+                 {{"a.tga", kRedGreen}, {"b.tga", kBlue}},
+                 kPalettefitBanner + Read("a.tga", 2, 1) +
+                     Read("a.tga", 2, 1) + Read("b.tga", 1, 1) +
+                     Fitting(5, 3) + Saving("palette.lmp") + kExact,
+                 0,
+                 {{"a.tga", kRedGreen},
+                  {"b.tga", kBlue},
+                  {"palette.lmp", kRgbPalette}}),
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }
 
 TEST(Palettefit, StopsAtTheFirstBadPictureAndChangesNothing) {
-  const Files good = {{"a.tga", kRedGreen}, {"palette.lmp", kEarlierPalette}};
+  const DirectoryContents good = {{"a.tga", kRedGreen},
+                                  {"palette.lmp", kEarlierPalette}};
   const auto with = [&good](const std::string& name,
                             const std::string& bytes) {
-    Files files = good;
+    DirectoryContents files = good;
     files[name] = bytes;
     return files;
   };
   const std::string after_a = kPalettefitBanner + Read("a.tga", 2, 1);
   const ProgramCase cases[] = {
-      {"no picture", "palettefit", {}, good, {}, {},
-       kPalettefitBanner +
-           "[ERROR] No .TGA file specified.\n\n"
-           "Usage: palettefit picture.tga [picture.tga ...]\n\n",
-       1, good},
-      {"a missing picture after a good one", "palettefit",
-       {"a.tga", "gone.tga"}, good, {}, {}, after_a + NotFound("gone.tga"), 1,
-       good},
-      {"a picture of 32 bits before a good one", "palettefit",
-       {"deep.tga", "a.tga"}, with("deep.tga", kDepth32), {}, {},
-       kPalettefitBanner + Opening("deep.tga") + kValidating +
-           Not24Bit("deep.tga"),
-       1, with("deep.tga", kDepth32)},
-      {"a compressed picture between good ones", "palettefit",
-       {"a.tga", "rle.tga", "a.tga"}, with("rle.tga", kCompressed), {}, {},
-       after_a + Opening("rle.tga") + kValidating +
-           NotUncompressedRgb("rle.tga"),
-       1, with("rle.tga", kCompressed)},
-      {"a picture shorter than its header says", "palettefit",
-       {"a.tga", "short.tga"}, with("short.tga", kShort), {}, {},
-       after_a + Opening("short.tga") + kValidating + Resolution(2, 2) +
-           Truncated("short.tga"),
-       1, with("short.tga", kShort)},
-      {"a directory for a picture", "palettefit", {"a.tga", "d"}, good, {"d"},
-       {}, after_a + NotFound("d"), 1, good},
+      Palettefit("no picture", {}, good,
+                 kPalettefitBanner +
+                     "[ERROR] No .TGA file specified.\n\n"
+                     "Usage: palettefit picture.tga [picture.tga ...]\n\n",
+                 1, good),
+      Palettefit("a missing picture after a good one", {"a.tga", "gone.tga"},
+                 good, after_a + NotFound("gone.tga"), 1, good),
+      Palettefit("a picture of 32 bits before a good one",
+                 {"deep.tga", "a.tga"}, with("deep.tga", kDepth32),
+                 kPalettefitBanner + Opening("deep.tga") + kValidating +
+                     Not24Bit("deep.tga"),
+                 1, with("deep.tga", kDepth32)),
+      Palettefit("a compressed picture between good ones",
+                 {"a.tga", "rle.tga", "a.tga"}, with("rle.tga", kCompressed),
+                 after_a + Opening("rle.tga") + kValidating +
+                     NotUncompressedRgb("rle.tga"),
+                 1, with("rle.tga", kCompressed)),
+      Palettefit("a picture shorter than its header says",
+                 {"a.tga", "short.tga"}, with("short.tga", kShort),
+                 after_a + Opening("short.tga") + kValidating +
+                     Resolution(2, 2) + Truncated("short.tga"),
+                 1, with("short.tga", kShort)),
+      Palettefit("a directory for a picture", {"a.tga", "d"}, with("d/", ""),
+                 after_a + NotFound("d"), 1, with("d/", "")),
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }
 
 TEST(Palettefit, RefusesAnOutputItCannotWriteAndChangesNothing) {
-  const Files pictures = {{"a.tga", kRedGreen}, {"b.tga", kBlue}};
-  const Files kept = {{"a.tga", kRedGreen},
-                      {"b.tga", kBlue},
-                      {"palette.lmp/keep", "kept"}};
+  const DirectoryContents empty_in_the_way = {
+      {"a.tga", kRedGreen}, {"b.tga", kBlue}, {"palette.lmp/", ""}};
+  const DirectoryContents full_in_the_way = {
+      {"a.tga", kRedGreen}, {"b.tga", kBlue}, {"palette.lmp/keep", "kept"}};
   const std::string fitted = kPalettefitBanner + Read("a.tga", 2, 1) +
                              Read("b.tga", 1, 1) + Fitting(3, 3);
-  // A picture stored under the palette's own name, given by another path
-  // too.
-  const Files named = {{"palette.lmp", kRedGreen}, {"b.tga", kBlue}};
+  // A picture stored under the palette's own name, given by another path.
+  const DirectoryContents named = {{"palette.lmp", kRedGreen},
+                                   {"b.tga", kBlue}};
   const ProgramCase cases[] = {
-      {"an empty directory in the way", "palettefit", {"a.tga", "b.tga"},
-       pictures, {"palette.lmp"}, {}, fitted + Saving("palette.lmp") +
-       CannotWrite("palette.lmp"), 1, pictures},
-      {"a directory holding a file in the way", "palettefit",
-       {"a.tga", "b.tga"}, kept, {}, {}, fitted + Saving("palette.lmp") +
-       CannotWrite("palette.lmp"), 1, kept},
-      {"palette.lmp among the pictures", "palettefit", {"b.tga", "./palette.lmp"},
-       named, {}, {},
-       kPalettefitBanner + Read("b.tga", 1, 1) + Read("./palette.lmp", 2, 1) +
-           Fitting(3, 3) + WouldOverwriteAnInput("palette.lmp"),
-       1, named},
+      Palettefit("an empty directory in the way", {"a.tga", "b.tga"},
+                 empty_in_the_way,
+                 fitted + Saving("palette.lmp") + CannotWrite("palette.lmp"),
+                 1, empty_in_the_way),
+      Palettefit("a directory holding a file in the way", {"a.tga", "b.tga"},
+                 full_in_the_way,
+                 fitted + Saving("palette.lmp") + CannotWrite("palette.lmp"),
+                 1, full_in_the_way),
+      Palettefit("palette.lmp among the pictures", {"b.tga", "./palette.lmp"},
+                 named,
+                 kPalettefitBanner + Read("b.tga", 1, 1) +
+                     Read("./palette.lmp", 2, 1) + Fitting(3, 3) +
+                     WouldOverwriteAnInput("palette.lmp"),
+                 1, named),
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }
