@@ -24,8 +24,8 @@ cd "$scratch"
 
 step() { printf '\n$ %s\n' "$*"; }
 dump() { od -A d -t u1 -w24 "$1"; }
-# The 18 header bytes of a TGA and its first stored pixel (the bottom-left
-# one), blue, green, red.
+# The 18 header bytes of a TGA and its first stored pixel (pixdraw stores the
+# top row first: the top-left one), blue, green, red.
 tga_ends() { od -A d -t u1 -w18 -N 18 "$1"; od -A d -t u1 -w3 -j 18 -N 3 "$1"; }
 
 # Draws a palette file as a chart and grabs it back as palette.lmp.

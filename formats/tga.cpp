@@ -107,6 +107,13 @@ TgaHeader WrittenTgaHeader(std::uint16_t width, std::uint16_t height) {
   return header;
 }
 
+TgaHeader WrittenTopRowFirstTgaHeader(std::uint16_t width,
+                                      std::uint16_t height) {
+  TgaHeader header = WrittenTgaHeader(width, height);
+  header.image_descriptor = kDescriptorTopRowFirst;
+  return header;
+}
+
 std::uint64_t TgaFileSize(const TgaHeader& header) {
   return TgaPixelBlockOffset(header) + TgaPixelBlockSize(header);
 }

@@ -100,19 +100,27 @@ std::uint64_t TgaRowsOffset(const TgaHeader& header, std::uint32_t first,
 // that are already stored left to right are left alone.
 void TgaRowToLeftToRight(const TgaHeader& header, std::uint8_t* row);
 
-// The header of the TGA files the suite writes: uncompressed true-colour,
-// 24 bits, no image ID, no colour map, origins 0, descriptor 0 (rows bottom
-// row first, pixels left to right). For 3 x 2:
+// The header of the swatch chart: uncompressed true-colour, 24 bits, no
+// image ID, no colour map, origins 0, descriptor 0 (rows bottom row first,
+// pixels left to right). For 3 x 2:
 //   00 00 02 00 00 00 00 00 00 00 00 00 03 00 02 00 18 00
 TgaHeader WrittenTgaHeader(std::uint16_t width, std::uint16_t height);
+
+// The header of the pictures drawn from LMPs: the same with descriptor bit 5
+// set, rows stored top row first, which viewers that show the rows as stored
+// without reading the descriptor also show upright. For 3 x 2:
+//   00 00 02 00 00 00 00 00 00 00 00 00 03 00 02 00 18 20
+TgaHeader WrittenTopRowFirstTgaHeader(std::uint16_t width,
+                                      std::uint16_t height);
 
 // Bytes of the whole file up to the end of the pixel block.
 std::uint64_t TgaFileSize(const TgaHeader& header);
 
 // The whole file of a picture given as width * height palette indexes, top
-// row first and left to right: the header (one that WrittenTgaHeader makes),
-// then each index's colour as blue, green, red, the rows in the order that
-// the header gives. `file` holds TgaFileSize(header) bytes.
+// row first and left to right: the header (one that WrittenTgaHeader or
+// WrittenTopRowFirstTgaHeader makes), then each index's colour as blue,
+// green, red, the rows in the order that the header gives. `file` holds
+// TgaFileSize(header) bytes.
 void DrawIndexedTga(const TgaHeader& header, const std::uint8_t* indexes,
                     const Palette& palette, std::uint8_t* file);
 

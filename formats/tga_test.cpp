@@ -224,7 +224,19 @@ TEST(TgaWritingTest, WrittenHeaderIsTheSimplestForm) {
             18u + 3ull * 65535u * 65535u);
 }
 
-TEST(TgaWritingTest, DrawsIndexesAsColoursBottomRowFirst) {
+TEST(TgaWritingTest, TopRowFirstHeaderDiffersOnlyInDescriptorBit5) {
+  // 00 00 02 00 00 00 00 00 00 00 00 00 2c 01 02 00 18 20
+  const TgaHeaderBytes bytes =
+      EncodeTgaHeader(WrittenTopRowFirstTgaHeader(300, 2));
+  TgaFields fields;
+  fields.descriptor = 0x20;
+  EXPECT_EQ(Bytes(std::string(bytes.begin(), bytes.end())),
+            Bytes(TgaHeaderOf(300, 2, fields)));
+  EXPECT_EQ(TgaFileSize(WrittenTopRowFirstTgaHeader(300, 2)),
+            18u + 3u * 300u * 2u);
+}
+
+TEST(TgaWritingTest, DrawsIndexesAsColoursInTheHeadersRowOrder) {
   // A 3 x 2 picture, top row indexes 1 2 3, bottom row 4 5 6; entry i is
   // red 10 i, green 10 i + 1, blue 10 i + 2, and entry 255 is white.
   Palette palette{};
@@ -235,14 +247,29 @@ TEST(TgaWritingTest, DrawsIndexesAsColoursBottomRowFirst) {
   }
   palette[255] = Rgb{255, 255, 255};
   const std::uint8_t indexes[] = {1, 2, 3, 4, 255, 6};
-  const std::string expected =
-      TgaHeaderOf(3, 2) +
-      Bgr(40, 41, 42) + Bgr(255, 255, 255) + Bgr(60, 61, 62) +  // bottom
-      Bgr(10, 11, 12) + Bgr(20, 21, 22) + Bgr(30, 31, 32);      // top
-  const TgaHeader header = WrittenTgaHeader(3, 2);
-  std::vector<std::uint8_t> file(TgaFileSize(header), 0xEE);
-  DrawIndexedTga(header, indexes, palette, file.data());
-  EXPECT_EQ(file, Bytes(expected));
+  const std::string top =
+      Bgr(10, 11, 12) + Bgr(20, 21, 22) + Bgr(30, 31, 32);
+  const std::string bottom =
+      Bgr(40, 41, 42) + Bgr(255, 255, 255) + Bgr(60, 61, 62);
+  TgaFields top_first;
+  top_first.descriptor = 0x20;
+  struct Case {
+    const char* label;
+    TgaHeader header;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"bottom row first", WrittenTgaHeader(3, 2),
+       TgaHeaderOf(3, 2) + bottom + top},
+      {"top row first", WrittenTopRowFirstTgaHeader(3, 2),
+       TgaHeaderOf(3, 2, top_first) + top + bottom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::uint8_t> file(TgaFileSize(c.header), 0xEE);
+    DrawIndexedTga(c.header, indexes, palette, file.data());
+    EXPECT_EQ(file, Bytes(c.expected));
+  }
 }
 
 }  // namespace

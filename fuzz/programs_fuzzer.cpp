@@ -286,11 +286,11 @@ Outcome ExpectPixdraw(const Run& run) {
   outcome.output_name = path + ".tga";
   out += transcript::Saving(outcome.output_name);
   outcome.output = TgaHeaderOf(static_cast<std::uint16_t>(width),
-                               static_cast<std::uint16_t>(height));
-  for (std::uint32_t stored_row = 0; stored_row < height; ++stored_row) {
+                               static_cast<std::uint16_t>(height),
+                               TopRowFirstTga());
+  for (std::uint32_t row = 0; row < height; ++row) {
     for (std::uint32_t c = 0; c < width; ++c) {
-      const std::uint64_t at =
-          8 + std::uint64_t{width} * (height - 1 - stored_row) + c;
+      const std::uint64_t at = 8 + std::uint64_t{width} * row + c;
       const Rgb& colour = palette[At(file, at)];
       outcome.output += {static_cast<char>(colour.blue),
                          static_cast<char>(colour.green),

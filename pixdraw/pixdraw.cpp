@@ -48,8 +48,8 @@ int RunPixdraw(int argc, char** argv) {
   if (!palette) return 1;
 
   const TgaHeader tga =
-      WrittenTgaHeader(static_cast<std::uint16_t>(header.width),
-                       static_cast<std::uint16_t>(header.height));
+      WrittenTopRowFirstTgaHeader(static_cast<std::uint16_t>(header.width),
+                                  static_cast<std::uint16_t>(header.height));
   std::optional<ByteBuffer> picture = AllocateOrReport(TgaFileSize(tga));
   if (!picture) return 1;
   std::printf("Drawing indexes as BGR... \n");

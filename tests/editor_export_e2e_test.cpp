@@ -1,17 +1,25 @@
-// The README's commands for saving a picture from other tools in the form
-// that pixdex reads, run as the README gives them, on PNG pictures made
-// here, wherever the tool is installed. pixdex then indexes each TGA they
-// write against a palette that holds every colour of the picture, and its
-// LMP must give each pixel, top row first, the index of its colour: a TGA
-// that is upside down, mirrored, compressed, of another depth or with
-// changed colours cannot pass.
+// The README's commands for other tools, run as the README gives them on
+// files made here, wherever the tool is installed, in both directions:
+//
+// - Saving a picture in the form that pixdex reads, from PNG pictures made
+//   here. pixdex then indexes each TGA they write against a palette that
+//   holds every colour of the picture, and its LMP must give each pixel,
+//   top row first, the index of its colour: a TGA that is upside down,
+//   mirrored, compressed, of another depth or with changed colours cannot
+//   pass.
+// - Reading the suite's own TGAs: pixdraw's picture and swatchdraw's chart,
+//   turned into PNG files that must show them upright, and the chart with
+//   one pixel changed, which swatchgrab must turn into the palette with
+//   that one entry changed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,22 +29,36 @@
 
 namespace {
 
-// The commands follow a line "<!-- export command: NAME -->" in a fenced
-// block of their own.
-std::map<std::string, std::string> ReadmeCommands() {
+// Each block follows a line "<!-- NAME -->" (say "export command:
+// imagemagick") and is fenced on its own: its lines up to the closing fence.
+std::map<std::string, std::vector<std::string>> ReadmeBlocks() {
   std::ifstream stream(SUITE_README);
-  std::map<std::string, std::string> commands;
-  const std::string marker = "<!-- export command: ";
+  std::map<std::string, std::vector<std::string>> blocks;
+  const std::string marker = "<!-- ";
   std::string line;
   while (std::getline(stream, line)) {
-    if (line.rfind(marker, 0) != 0) continue;
+    if (line.rfind(marker, 0) != 0 || line.find(" -->") == std::string::npos) {
+      continue;
+    }
     const std::string name =
         line.substr(marker.size(), line.find(" -->") - marker.size());
     std::string fence;
-    std::string command;
-    if (std::getline(stream, fence) && fence.rfind("```", 0) == 0 &&
-        std::getline(stream, command)) {
-      commands[name] = command;
+    if (!std::getline(stream, fence) || fence.rfind("```", 0) != 0) continue;
+    std::vector<std::string>& block = blocks[name];
+    while (std::getline(stream, line) && line.rfind("```", 0) != 0) {
+      block.push_back(line);
+    }
+  }
+  return blocks;
+}
+
+// The one-line commands for saving a picture, by tool.
+std::map<std::string, std::string> ReadmeCommands() {
+  std::map<std::string, std::string> commands;
+  const std::string prefix = "export command: ";
+  for (const auto& [name, block] : ReadmeBlocks()) {
+    if (name.rfind(prefix, 0) == 0 && block.size() == 1) {
+      commands[name.substr(prefix.size())] = block[0];
     }
   }
   return commands;
@@ -198,6 +220,192 @@ void ExpectCommandGivesUprightPictures(const std::string& name,
   }
 }
 
+// ---------------------------------------------------------------------------
+// The tools, as the tests find them.
+
+struct Tool {
+  std::string readme_name;  // as the README's blocks name it
+  std::string python;       // Pillow's: the python3 that has it
+};
+
+bool ImageMagickInstalled() {
+  return Shell("convert -version 2>/dev/null | grep -q ImageMagick") == 0;
+}
+
+bool GraphicsMagickInstalled() {
+  return Shell("gm version >/dev/null 2>&1") == 0;
+}
+
+// The first python3 that has Pillow: the one on the path, or Debian's, for
+// which python3-pil installs it; empty when there is none.
+std::string PythonWithPillow() {
+  for (const std::string python : {"python3", "/usr/bin/python3"}) {
+    if (Shell(python + " -c 'import PIL' >/dev/null 2>&1") == 0) return python;
+  }
+  return "";
+}
+
+// The README's block `name` as one shell script, each "python3" that starts
+// a line replaced by the tool's python.
+std::string Script(const std::string& name, const Tool& tool) {
+  const std::map<std::string, std::vector<std::string>> blocks =
+      ReadmeBlocks();
+  const auto found = blocks.find(name);
+  EXPECT_NE(found, blocks.end()) << "README.md has no block " << name;
+  if (found == blocks.end()) return "false";
+  std::string script;
+  for (std::string line : found->second) {
+    if (!tool.python.empty() && line.rfind("python3 ", 0) == 0) {
+      line = tool.python + line.substr(7);
+    }
+    script += line + "\n";
+  }
+  return script;
+}
+
+// Runs `script` in `dir`; false, with the tool's words, when it fails.
+::testing::AssertionResult RunsIn(const ScratchDir& dir,
+                                  const std::string& script) {
+  dir.Write("recipe.sh", script);
+  if (Shell("cd '" + dir.path() + "' && sh recipe.sh >tool.log 2>&1") == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << script << dir.Read("tool.log");
+}
+
+// A picture as its pixels, top row first, each red, green, blue.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<Pixel> pixels;
+};
+
+// Reads a binary PPM (P6, maximum 255): "P6", width, height and maximum as
+// decimal numbers with white space (and # comments) between, one white
+// space character, then the pixels.
+Pixels ReadPpm(const std::string& bytes) {
+  Pixels picture;
+  std::size_t at = 2;
+  const auto number = [&]() {
+    for (;;) {
+      while (at < bytes.size() && std::isspace(static_cast<unsigned char>(
+                                      bytes[at]))) {
+        ++at;
+      }
+      if (at < bytes.size() && bytes[at] == '#') {
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+        continue;
+      }
+      break;
+    }
+    int value = 0;
+    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(
+                                    bytes[at]))) {
+      value = 10 * value + (bytes[at++] - '0');
+    }
+    return value;
+  };
+  if (bytes.rfind("P6", 0) != 0) return picture;
+  picture.width = number();
+  picture.height = number();
+  if (number() != 255) return Pixels{};
+  ++at;
+  const std::size_t count =
+      static_cast<std::size_t>(picture.width) * picture.height;
+  if (bytes.size() != at + 3 * count) return Pixels{};
+  for (std::size_t i = 0; i < count; ++i, at += 3) {
+    picture.pixels.push_back({static_cast<unsigned char>(bytes[at]),
+                              static_cast<unsigned char>(bytes[at + 1]),
+                              static_cast<unsigned char>(bytes[at + 2]), 255});
+  }
+  return picture;
+}
+
+// The pixels of the PNG file `png` in `dir`, as the tool itself reads it
+// (PNG rows are always stored top row first).
+Pixels PngPixels(const ScratchDir& dir, const std::string& png,
+                 const Tool& tool) {
+  std::string command;
+  if (tool.readme_name == "imagemagick") {
+    command = "convert " + png + " ppm:read.ppm";
+  } else if (tool.readme_name == "graphicsmagick") {
+    command = "gm convert " + png + " ppm:read.ppm";
+  } else {
+    command = tool.python + " -c \"from PIL import Image; Image.open('" + png +
+              "').convert('RGB').save('read.ppm')\"";
+  }
+  EXPECT_TRUE(RunsIn(dir, command + "\n"));
+  return ReadPpm(dir.Read("read.ppm"));
+}
+
+// `width` x `height` pixels of palette entries first, first + 1, ...
+Pixels EntriesFrom(int first, int width, int height) {
+  Pixels picture{width, height, {}};
+  for (int i = 0; i < width * height; ++i) {
+    picture.pixels.push_back(Entry(first + i));
+  }
+  return picture;
+}
+
+std::string Describe(const Pixels& picture) {
+  std::ostringstream text;
+  text << picture.width << " x " << picture.height << ":";
+  for (const Pixel& p : picture.pixels) {
+    text << " (" << p.red << ", " << p.green << ", " << p.blue << ")";
+  }
+  return text.str();
+}
+
+void ExpectSamePixels(const Pixels& seen, const Pixels& expected) {
+  EXPECT_EQ(Describe(seen), Describe(expected));
+}
+
+// pixdraw's picture and swatchdraw's chart, turned into PNG files by the
+// README's view commands for the tool: the picture of entries 10 to 24 and
+// the chart, entry 0 at the top left, both upright.
+void ExpectViewShowsUpright(const Tool& tool) {
+  ScratchDir dir;
+  dir.Write("palette.lmp", PaletteFile());
+  std::string indexes;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    indexes += static_cast<char>(10 + i);
+  }
+  dir.Write("wall.lmp", Lmp(kWidth, kHeight, indexes));
+  ExpectRun(RunProgram("pixdraw", {"wall.lmp"}, dir.path()),
+            transcript::PixdrawDrawn("wall.lmp", kWidth, kHeight,
+                                     transcript::kPaletteFound),
+            0);
+  ExpectRun(RunProgram("swatchdraw", {"palette.lmp"}, dir.path()),
+            transcript::SwatchdrawDrawn("palette.lmp"), 0);
+
+  ASSERT_TRUE(RunsIn(dir, Script("view commands: " + tool.readme_name, tool)));
+  ExpectSamePixels(PngPixels(dir, "wall.png", tool),
+                   EntriesFrom(10, kWidth, kHeight));
+  ExpectSamePixels(PngPixels(dir, "chart.png", tool), EntriesFrom(0, 16, 16));
+}
+
+// The chart with the README's edit for the tool, grabbed back: the palette
+// with entry 3 orange, (255, 128, 0), and every other entry as it was.
+void ExpectEditChangesOneEntry(const Tool& tool) {
+  ScratchDir dir;
+  dir.Write("start.lmp", PaletteFile());
+  ExpectRun(RunProgram("swatchdraw", {"start.lmp"}, dir.path()),
+            transcript::SwatchdrawDrawn("start.lmp"), 0);
+  ASSERT_TRUE(RunsIn(dir, Script("chart edit: " + tool.readme_name, tool)));
+  ExpectRun(RunProgram("swatchgrab", {"output.tga"}, dir.path()),
+            transcript::SwatchgrabGrabbed("output.tga"), 0);
+  const std::string grabbed = dir.Read("palette.lmp");
+  ASSERT_EQ(grabbed.size(), 768u);
+  std::vector<int> changed;
+  for (int i = 0; i < 256; ++i) {
+    if (grabbed.compare(3 * i, 3, PaletteFile(), 3 * i, 3) != 0) {
+      changed.push_back(i);
+    }
+  }
+  EXPECT_EQ(changed, std::vector<int>{3});
+  EXPECT_EQ(grabbed.substr(3 * 3, 3), Rgb3(255, 128, 0));
+}
+
 TEST(EditorExport, ImageMagickCommandWritesWhatPixdexReadsUpright) {
   if (Shell("convert -version 2>/dev/null | grep -q ImageMagick") != 0) {
     GTEST_SKIP() << "ImageMagick's convert is not installed";
@@ -222,6 +430,38 @@ TEST(EditorExport, PillowCommandWritesWhatPixdexReadsUpright) {
     }
   }
   GTEST_SKIP() << "no python3 with Pillow (python3-pil) is installed";
+}
+
+TEST(EditorView, ImageMagickShowsTheSuitesPicturesUpright) {
+  if (!ImageMagickInstalled()) GTEST_SKIP() << "no ImageMagick";
+  ExpectViewShowsUpright({"imagemagick", ""});
+}
+
+TEST(EditorView, GraphicsMagickShowsTheSuitesPicturesUpright) {
+  if (!GraphicsMagickInstalled()) GTEST_SKIP() << "no GraphicsMagick";
+  ExpectViewShowsUpright({"graphicsmagick", ""});
+}
+
+TEST(EditorView, PillowShowsTheSuitesPicturesUpright) {
+  const std::string python = PythonWithPillow();
+  if (python.empty()) GTEST_SKIP() << "no python3 with Pillow";
+  ExpectViewShowsUpright({"pillow", python});
+}
+
+TEST(EditorEdit, ImageMagickChartEditChangesExactlyThatEntry) {
+  if (!ImageMagickInstalled()) GTEST_SKIP() << "no ImageMagick";
+  ExpectEditChangesOneEntry({"imagemagick", ""});
+}
+
+TEST(EditorEdit, GraphicsMagickChartEditChangesExactlyThatEntry) {
+  if (!GraphicsMagickInstalled()) GTEST_SKIP() << "no GraphicsMagick";
+  ExpectEditChangesOneEntry({"graphicsmagick", ""});
+}
+
+TEST(EditorEdit, PillowChartEditChangesExactlyThatEntry) {
+  const std::string python = PythonWithPillow();
+  if (python.empty()) GTEST_SKIP() << "no python3 with Pillow";
+  ExpectEditChangesOneEntry({"pillow", python});
 }
 
 }  // namespace

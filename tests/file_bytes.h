@@ -57,6 +57,13 @@ struct TgaFields {
   std::string color_map;  // the colour map bytes themselves
 };
 
+// The fields of a TGA stored top row first: descriptor bit 5 set.
+inline TgaFields TopRowFirstTga() {
+  TgaFields fields;
+  fields.descriptor = 0x20;
+  return fields;
+}
+
 // The 18 header bytes.
 inline std::string TgaHeaderOf(std::uint16_t width, std::uint16_t height,
                                   const TgaFields& fields = {}) {

@@ -132,7 +132,8 @@ TEST(FileNames, ReachTheFileSystemExactlyAsTyped) {
           .Exits(0)
           .Leaves({{"Ωmega.lmp", kWhiteLmp},
                    {"Omega.lmp", Lmp(1, 1, "\x00")},
-                   {"Ωmega.lmp.tga", kWhitePicture}}),
+                   {"Ωmega.lmp.tga", TgaFile(1, 1, Bgr(255, 255, 255),
+                                             TopRowFirstTga())}}),
   };
   for (const ProgramCase& c : cases) RunProgramCase(c);
 }

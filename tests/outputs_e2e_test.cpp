@@ -33,8 +33,9 @@ using transcript::SwatchgrabGrabbed;
 // stands at 254 and nowhere else.
 const std::string kWhitePicture = TgaFile(1, 1, Bgr(255, 255, 255));
 const std::string kWhiteBuiltinLmp = Lmp(1, 1, "\xFE");
-// pixdraw draws that picture back as the same TGA: entry 254 is white.
-const std::string kWhiteDrawn = kWhitePicture;
+// pixdraw draws that picture back in white, entry 254, top row first.
+const std::string kWhiteDrawn =
+    TgaFile(1, 1, Bgr(255, 255, 255), TopRowFirstTga());
 
 const std::string kPalette = DistinctPaletteFile();
 const std::string kSwatch = SwatchTgaOf(kPalette);

@@ -3,8 +3,8 @@
 // error and every file of the directory with bytes worked out here from the
 // formats' rules: an LMP picture is width and height (32 bits each), then
 // one index per pixel, top row first; the TGA drawn of it is the 18-byte
-// header of type 2, depth 24, then each index's colour as blue, green, red,
-// bottom row first.
+// header of type 2, depth 24, descriptor 0x20 (bit 5: top row first), then
+// each index's colour as blue, green, red, top row first.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -49,8 +49,8 @@ const std::string kBuiltin = KnownBuiltinEntries();
 std::string ExpectedTga(std::uint16_t width, std::uint16_t height,
                         const std::string& indexes,
                         const std::string& palette) {
-  std::string tga = TgaHeaderOf(width, height);
-  for (int y = height - 1; y >= 0; --y) {
+  std::string tga = TgaHeaderOf(width, height, TopRowFirstTga());
+  for (int y = 0; y < height; ++y) {
     for (int c = 0; c < width; ++c) {
       const int index = static_cast<unsigned char>(
           indexes[static_cast<std::size_t>(y) * width + c]);
@@ -78,12 +78,12 @@ const std::string kSixLmp = Lmp(3, 2, kSixIndexes);
 // Drawing.
 
 TEST(PixdrawDraw, BuiltinPaletteTranscriptAndRowOrder) {
-  // The TGA stores the bottom row first: black, white, red, then blue, grey,
-  // (159, 91, 83), each blue, green, red.
+  // The TGA stores the top row first: blue, grey, (159, 91, 83), then
+  // black, white, red, each blue, green, red.
   const std::string tga =
-      TgaHeaderOf(3, 2) +
-      std::string("\x00\x00\x00" "\xFF\xFF\xFF" "\x00\x00\xFF"
-                  "\xFF\x00\x00" "\x6B\x6B\x6B" "\x53\x5B\x9F", 18);
+      std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x03\0\x02\0\x18\x20", 18) +
+      std::string("\xFF\x00\x00" "\x6B\x6B\x6B" "\x53\x5B\x9F"
+                  "\x00\x00\x00" "\xFF\xFF\xFF" "\x00\x00\xFF", 18);
   ScratchDir dir;
   dir.Write("wall.lmp", kSixLmp);
   const RunResult run = RunProgram("pixdraw", {"wall.lmp"}, dir.path());
@@ -389,9 +389,10 @@ TEST(BuiltinPaletteFile, HoldsThePaletteUsedWhenNoneIsFound) {
         << "entry " << index;
   }
 
-  // swatchdraw's chart of the file is the picture that pixdraw draws, with
-  // no palette.lmp, of the 16 x 16 LMP whose index at column c of row y is
-  // 16 y + c.
+  // swatchdraw's chart of the file shows the picture that pixdraw draws,
+  // with no palette.lmp, of the 16 x 16 LMP whose index at column c of row y
+  // is 16 y + c: the same header but for descriptor bit 5, and the same rows
+  // stored in the other order.
   const std::string indexes = Indexes(256, 0, 1);
   ScratchDir dir;
   dir.Write("builtin-palette.lmp", palette);
@@ -401,7 +402,12 @@ TEST(BuiltinPaletteFile, HoldsThePaletteUsedWhenNoneIsFound) {
   ExpectRun(drawn, SwatchdrawDrawn("builtin-palette.lmp"), 0);
   RunOk("pixdraw", "all.lmp", dir, 16, 16);
   EXPECT_EQ(dir.Read("all.lmp.tga"), ExpectedTga(16, 16, indexes, palette));
-  EXPECT_EQ(dir.Read("output.tga"), dir.Read("all.lmp.tga"));
+  const std::string picture = dir.Read("all.lmp.tga");
+  std::string chart = picture.substr(0, 17) + '\0';
+  for (int stored_row = 15; stored_row >= 0; --stored_row) {
+    chart += picture.substr(18 + 48 * stored_row, 48);
+  }
+  EXPECT_EQ(dir.Read("output.tga"), chart);
 }
 
 }  // namespace
