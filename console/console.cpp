@@ -124,6 +124,17 @@ bool ReadLmpHeaderReporting(InputFile& file, const char* path,
   return true;
 }
 
+bool CheckLmpIsNoLongerThanPicture(const InputFile& file, const char* path,
+                                   const LmpHeader& header) {
+  const std::uint64_t implied = LmpFileSize(header.width, header.height);
+  if (file.size() <= implied) return true;
+  std::printf("[ERROR] %s is not an LMP picture (%llu bytes, its header "
+              "implies %llu)!\n",
+              path, static_cast<unsigned long long>(file.size()),
+              static_cast<unsigned long long>(implied));
+  return false;
+}
+
 bool CheckLmpFitsTga(const char* path, const LmpHeader& header) {
   if (TgaCanHoldSides(header.width, header.height)) return true;
   std::printf("[ERROR] %s is too large for a TGA (at most %lu x %lu)!\n", path,

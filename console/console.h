@@ -66,6 +66,13 @@ bool ReadPaletteFileReporting(InputFile& file, const char* path,
 bool ReadLmpHeaderReporting(InputFile& file, const char* path,
                             LmpHeader* header);
 
+// "[ERROR] <path> is not an LMP picture (<size> bytes, its header implies
+// <implied>)!" when the file is longer than the 8 + width * height bytes of
+// the picture its header describes: it is some other file, a TGA given by
+// mistake for one.
+bool CheckLmpIsNoLongerThanPicture(const InputFile& file, const char* path,
+                                   const LmpHeader& header);
+
 // "[ERROR] <path> is too large for a TGA (at most 65535 x 65535)!" when the
 // picture is wider or higher than a TGA can be.
 bool CheckLmpFitsTga(const char* path, const LmpHeader& header);

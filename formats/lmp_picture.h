@@ -30,7 +30,7 @@ LmpHeader DecodeLmpHeader(const LmpHeaderBytes& bytes);
 std::uint64_t LmpPixelCount(const LmpHeader& header);
 
 // True when a file of `file_size` bytes holds the header and all the
-// indexes it describes. Bytes beyond them are not part of the picture.
+// indexes it describes. An LMP file is exactly LmpFileSize bytes long.
 bool LmpFileHoldsPixels(const LmpHeader& header, std::uint64_t file_size);
 
 // Size of the whole file: header and width * height index bytes.

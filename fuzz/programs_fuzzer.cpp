@@ -271,10 +271,15 @@ Outcome ExpectPixdraw(const Run& run) {
   const std::uint32_t width = Le32At(file, 0);
   const std::uint32_t height = Le32At(file, 4);
   out += transcript::PictureResolution(width, height);
+  const std::uint64_t implied = 8 + std::uint64_t{width} * height;
+  if (file.size() > implied) {
+    return Fail(outcome,
+                transcript::NotAnLmpPicture(path, file.size(), implied));
+  }
   if (width > 65535 || height > 65535) {
     return Fail(outcome, transcript::TooLargeForTga(path));
   }
-  if (file.size() < 8 + std::uint64_t{width} * height) {
+  if (file.size() < implied) {
     return Fail(outcome, transcript::Truncated(path));
   }
   out += transcript::kReadingLmpPixels;

@@ -35,6 +35,7 @@ int RunPixdraw(int argc, char** argv) {
   std::printf("Picture resolution: %lu x %lu\n",
               static_cast<unsigned long>(header.width),
               static_cast<unsigned long>(header.height));
+  if (!CheckLmpIsNoLongerThanPicture(*input, input_path, header)) return 1;
   if (!CheckLmpFitsTga(input_path, header)) return 1;
   if (!CheckLmpHoldsPixels(*input, input_path, header)) return 1;
 

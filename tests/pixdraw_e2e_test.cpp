@@ -97,37 +97,34 @@ struct DrawCase {
   std::uint16_t width;
   std::uint16_t height;
   std::string indexes;
-  std::string after_pixels;  // bytes after the picture, not part of it
   std::string palette_file;  // "palette.lmp", none when empty
   DirectoryContents other_files;  // besides the input and "palette.lmp"
 };
 
 TEST(PixdrawDraw, EveryPictureIsDrawnInTheActivePalette) {
   const std::vector<DrawCase> cases = {
-      {"built-in palette", {"wall.lmp"}, 3, 2, kSixIndexes, "", "", {}},
+      {"built-in palette", {"wall.lmp"}, 3, 2, kSixIndexes, "", {}},
       {"palette.lmp decides every colour", {"pic.lmp"}, 5, 3,
-       Indexes(15, 3, 17), "", kPalette, {}},
+       Indexes(15, 3, 17), kPalette, {}},
       {"longer palette.lmp: its first 768 bytes", {"pic.lmp"}, 4, 2,
-       Indexes(8, 250, 1), "", kPalette + std::string(232, '\x11'), {}},
-      {"longer file: the first 8 + width x height bytes", {"pic.lmp"}, 2, 2,
-       "\x01\x02\x03\x04", "tail of another picture", kPalette, {}},
+       Indexes(8, 250, 1), kPalette + std::string(232, '\x11'), {}},
       {"width read from more than one byte", {"strip.lmp"}, 300, 1,
-       Indexes(300, 0, 1), "", kPalette, {}},
-      {"0 x 0", {"none.lmp"}, 0, 0, "", "", kPalette, {}},
-      {"3 x 0", {"none.lmp"}, 3, 0, "", "", "", {}},
-      {"0 x 3", {"none.lmp"}, 0, 3, "", "", kPalette, {}},
+       Indexes(300, 0, 1), kPalette, {}},
+      {"0 x 0", {"none.lmp"}, 0, 0, "", kPalette, {}},
+      {"3 x 0", {"none.lmp"}, 3, 0, "", "", {}},
+      {"0 x 3", {"none.lmp"}, 0, 3, "", kPalette, {}},
       {"input in a subdirectory, output beside it", {"art/wall.lmp"}, 3, 2,
-       kSixIndexes, "", kPalette, {}},
-      {"name without extension", {"pic"}, 2, 1, "\x09\x0A", "", kPalette, {}},
-      {"only the first argument", {"a.lmp", "b.lmp"}, 2, 1, "\x05\x06", "",
+       kSixIndexes, kPalette, {}},
+      {"name without extension", {"pic"}, 2, 1, "\x09\x0A", kPalette, {}},
+      {"only the first argument", {"a.lmp", "b.lmp"}, 2, 1, "\x05\x06",
        kPalette, {{"b.lmp", Lmp(1, 1, "\x07")}}},
-      {"earlier output replaced whole", {"a.lmp"}, 1, 1, "\x2A", "", kPalette,
+      {"earlier output replaced whole", {"a.lmp"}, 1, 1, "\x2A", kPalette,
        {{"a.lmp.tga", std::string(1000, 'x')}}},
   };
   for (const DrawCase& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string& input = c.args[0];
-    const std::string lmp = Lmp(c.width, c.height, c.indexes) + c.after_pixels;
+    const std::string lmp = Lmp(c.width, c.height, c.indexes);
     DirectoryContents files = c.other_files;
     files[input] = lmp;
     if (!c.palette_file.empty()) files["palette.lmp"] = c.palette_file;
@@ -192,6 +189,24 @@ TEST(PixdrawRefusal, EveryFailureLeavesEveryFileAsItWas) {
        {{"w.lmp", kSixLmp.substr(0, 13)}},
        none,
        PixdrawResolution("w.lmp", 3, 2) + Truncated("w.lmp")},
+      {"one byte more than the picture",
+       {"w.lmp"},
+       {{"w.lmp", kSixLmp + "x"}},
+       none,
+       PixdrawResolution("w.lmp", 3, 2) + NotAnLmpPicture("w.lmp", 15, 14)},
+      {"another picture after it",
+       {"w.lmp"},
+       {{"w.lmp", Lmp(2, 2, "\x01\x02\x03\x04") + "tail of another picture"}},
+       none,
+       PixdrawResolution("w.lmp", 2, 2) + NotAnLmpPicture("w.lmp", 35, 12)},
+      // A TGA's first 8 bytes read as 0x00020000 x 0: not an LMP, rather
+      // than too large.
+      {"a TGA given for an LMP",
+       {"brick.tga"},
+       {{"brick.tga", TgaFile(2, 2, std::string(12, '\x40'))}},
+       none,
+       PixdrawResolution("brick.tga", 131072, 0) +
+           NotAnLmpPicture("brick.tga", 30, 8)},
       {"65535 wide, cut short",
        {"w.lmp"},
        {{"w.lmp", Lmp(65535, 1, "ab")}},

@@ -165,6 +165,14 @@ inline std::string PictureResolution(unsigned long width,
          std::to_string(height) + "\n";
 }
 
+inline std::string NotAnLmpPicture(const std::string& path,
+                                   unsigned long long size,
+                                   unsigned long long implied) {
+  return "[ERROR] " + path + " is not an LMP picture (" +
+         std::to_string(size) + " bytes, its header implies " +
+         std::to_string(implied) + ")!\n";
+}
+
 inline std::string TooLargeForTga(const std::string& path) {
   return "[ERROR] " + path +
          " is too large for a TGA (at most 65535 x 65535)!\n";
