@@ -1,8 +1,6 @@
-# Cross-compiling for 64-bit Linux with Debian's cross compilers
-# (g++-<triplet>), for the processor that CROSS_PROCESSOR names, set by the
-# toolchain file that includes this one. Everything is linked statically, so
-# that qemu-user runs the programs and the tests without a root file system
-# of the target; the tests are run through it.
+# Cross-compiling for 64-bit Linux on CROSS_PROCESSOR with Debian's
+# g++-<triplet>, linked statically so that qemu-user runs the programs and
+# tests without a root file system of the target.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${CROSS_PROCESSOR})
 

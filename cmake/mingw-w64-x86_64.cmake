@@ -1,9 +1,5 @@
-# Cross-compiling the programs for 64-bit Windows with MinGW-w64 (Debian's
-# g++-mingw-w64-x86-64). The programs are linked statically, so that the
-# .exe files need no DLLs beside them beyond those of the system.
-#
-#   cmake -S . -B build-windows \
-#     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DPIXDEX_BUILD_TESTS=OFF
+# Cross-compiling for 64-bit Windows with MinGW-w64 (preset windows), linked
+# statically so that the .exe files need no DLLs but the system's.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

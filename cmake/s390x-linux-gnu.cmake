@@ -1,5 +1,3 @@
-# Cross-compiling for big-endian s390x Linux, run under qemu-s390x:
-#
-#   cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake
+# Big-endian s390x Linux, run under qemu-s390x (preset s390x).
 set(CROSS_PROCESSOR s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu-cross.cmake)

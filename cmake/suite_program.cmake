@@ -1,23 +1,13 @@
-# How the suite's programs are linked.
+# How the programs are linked: with the C++ runtime and libgcc inside, so
+# that a run on a small picture starts without the dynamic loader mapping
+# and relocating libstdc++, which takes longer than the work. The C library
+# stays shared (its security updates; Debian rejects wholly static programs);
+# --as-needed drops the maths library that Clang adds to every link. The
+# sanitizer and fuzzer builds keep the shared runtime that their own
+# runtimes expect; the Windows toolchain file links statically.
 #
-# A run of pixdex on a small picture takes well under a millisecond of work;
-# before main starts, the dynamic loader would spend more than that mapping
-# and relocating the shared C++ runtime (libstdc++, libm, libgcc_s). Linked
-# with the C++ runtime and libgcc inside, a program needs only the C library
-# and starts about as fast as a C program does. --as-needed leaves out any
-# shared library that the program does not use (Clang puts the maths library
-# into every C++ link; only libstdc++ used it).
-#
-# The C library stays shared: it gets its security updates with the system,
-# and Debian's checks reject a wholly static program.
-#
-# The sanitizers and libFuzzer bring runtimes of their own that expect the
-# shared C++ runtime, so their builds keep it. The Windows build is linked
-# statically by its toolchain file.
-#
-# Each program's executable, and each build of one for the benchmarks, calls
-# pixdex_suite_program(<target>) after add_executable; tests, benchmark
-# harnesses and fuzz targets do not.
+# Each program's executable, and each build of pixdex for the benchmarks,
+# calls pixdex_suite_program(<target>); tests and harnesses do not.
 
 option(PIXDEX_STATIC_RUNTIME
   "Link the C++ runtime and libgcc into the programs (they then need only the C library)"

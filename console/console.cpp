@@ -52,8 +52,7 @@ bool ReadLastOrReportTruncated(InputFile& file, const char* path,
   return read;
 }
 
-// "[ERROR] <path> is truncated!" unless the file `holds` what its header
-// says.
+// "[ERROR] <path> is truncated!" unless the file `holds` what its header says.
 bool HoldsOrReportTruncated(bool holds, const char* path) {
   if (!holds) PrintTruncated(path);
   return holds;

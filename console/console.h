@@ -1,6 +1,5 @@
-// The console steps that the programs share. Each reads or writes through
-// the file layer, decodes with the formats, prints its lines on standard
-// output exactly as a run shows them, and returns whether the run may go on.
+// The console steps the programs share: each prints its lines of the
+// transcript, reads or writes through files/ and says whether the run goes on.
 #ifndef CONSOLE_CONSOLE_H_
 #define CONSOLE_CONSOLE_H_
 
@@ -17,16 +16,14 @@
 #include "formats/palette.h"
 #include "formats/tga.h"
 
-// "<PROGRAM> V<version> by Orlowyn" (for pixdex, "PIXDEX V1.0 by
-// Orlowyn"), then a line of 28 "=" and a blank line.
+// "<PROGRAM> V<version> by Orlowyn", a line of 28 "=" and a blank line.
 void PrintBanner(const char* program, const char* version);
 
-// Without a file name on the command line: "[ERROR] No .<kind> file
-// specified." and a blank line, then `usage` exactly as given.
+// No file argument: "[ERROR] No .<kind> file specified.", a blank line, usage.
 bool CheckInputArgument(int argc, const char* kind, const char* usage);
 
-// "Opening <path>... ", then "[FAIL]" and "[ERROR] Cannot find <path>!" when
-// the file cannot be opened as a regular file.
+// "Opening <path>... ", then "[FAIL]" and "[ERROR] Cannot find <path>!" unless
+// it opens as a regular file.
 std::optional<InputFile> OpenInput(const char* path);
 
 // "[ERROR] <path> is truncated!"
@@ -35,55 +32,47 @@ void PrintTruncated(const char* path);
 // "Memory allocation failed. Exiting."
 void PrintOutOfMemory();
 
-// "Memory allocation failed. Exiting." when `size` bytes cannot be had.
+// `size` bytes, or "Memory allocation failed. Exiting."
 std::optional<ByteBuffer> AllocateOrReport(std::uint64_t size);
 
-// "Validating TARGA Header...", then the first failed check of: a whole
-// header, image type 2, depth 24.
+// "Validating TARGA Header...", then the header; fails on a short file, a
+// type other than 2 or a depth other than 24.
 bool ReadTgaHeaderChecked(InputFile& file, const char* path,
                           TgaHeader* header);
 
-// "[ERROR] <path> is truncated!" when the file ends before the end of the
-// pixel block that the header describes.
+// "[ERROR] <path> is truncated!" when the file ends inside the pixel block.
 bool CheckTgaHoldsPixelBlock(const InputFile& file, const char* path,
                              const TgaHeader& header);
 
 // "Reading TARGA buffer..."
 void PrintReadingTgaPixels();
 
-// "Reading TARGA buffer...", then the pixel block into `pixels`
-// (TgaPixelBlockSize bytes) and the file closed.
+// "Reading TARGA buffer...", the pixel block into `pixels`; closes the file.
 bool ReadTgaPixelBlockReporting(InputFile& file, const char* path,
                                 const TgaHeader& header, std::uint8_t* pixels);
 
-// The first 768 bytes of `file` as a palette, and the file closed; "[ERROR]
-// <path> is truncated!" when the file is shorter.
+// The first 768 bytes as a palette, or "[ERROR] <path> is truncated!".
+// Closes the file.
 bool ReadPaletteFileReporting(InputFile& file, const char* path,
                               Palette* palette);
 
-// "Reading LMP header...", then the 8-byte header of an LMP picture;
-// "[ERROR] <path> is truncated!" when the file is shorter.
+// "Reading LMP header...", then the header, or "[ERROR] <path> is truncated!".
 bool ReadLmpHeaderReporting(InputFile& file, const char* path,
                             LmpHeader* header);
 
 // "[ERROR] <path> is not an LMP picture (<size> bytes, its header implies
-// <implied>)!" when the file is longer than the 8 + width * height bytes of
-// the picture its header describes: it is some other file, a TGA given by
-// mistake for one.
+// <implied>)!" when the file is longer than its header's picture.
 bool CheckLmpIsNoLongerThanPicture(const InputFile& file, const char* path,
                                    const LmpHeader& header);
 
-// "[ERROR] <path> is too large for a TGA (at most 65535 x 65535)!" when the
-// picture is wider or higher than a TGA can be.
+// "[ERROR] <path> is too large for a TGA (at most 65535 x 65535)!" or true.
 bool CheckLmpFitsTga(const char* path, const LmpHeader& header);
 
-// "[ERROR] <path> is truncated!" when the file ends before the last index
-// that the header describes.
+// "[ERROR] <path> is truncated!" when the file ends before its last index.
 bool CheckLmpHoldsPixels(const InputFile& file, const char* path,
                          const LmpHeader& header);
 
-// "Reading LMP buffer...", then the LmpPixelCount indexes into `indexes`
-// and the file closed.
+// "Reading LMP buffer...", then the indexes into `indexes`; closes the file.
 bool ReadLmpPixelsReporting(InputFile& file, const char* path,
                             const LmpHeader& header, std::uint8_t* indexes);
 
@@ -93,8 +82,8 @@ bool ReadLmpPixelsReporting(InputFile& file, const char* path,
 std::optional<OutputFile> CreateOutput(
     const char* output_path, std::initializer_list<const char*> inputs);
 
-// Puts the output in place, or "[ERROR] Cannot write <path>!" when it
-// cannot be, a write of it having failed included.
+// Puts the output in place, or "[ERROR] Cannot write <path>!" (also after a
+// failed write).
 bool CommitOutput(OutputFile& output, const char* output_path);
 
 // The whole output at once: created, written and committed.

@@ -29,8 +29,8 @@ LmpHeader DecodeLmpHeader(const LmpHeaderBytes& bytes);
 // Number of index bytes after the header: width * height.
 std::uint64_t LmpPixelCount(const LmpHeader& header);
 
-// True when a file of `file_size` bytes holds the header and all the
-// indexes it describes. An LMP file is exactly LmpFileSize bytes long.
+// True when a file of `file_size` bytes holds the header and every index.
+// An LMP file is exactly LmpFileSize bytes long.
 bool LmpFileHoldsPixels(const LmpHeader& header, std::uint64_t file_size);
 
 // Size of the whole file: header and width * height index bytes.

@@ -19,8 +19,7 @@
 
 constexpr std::size_t kPaletteFileSize = 3 * kPaletteEntries;
 
-// The palette that swatchgrab writes and pixdex and pixdraw read, in the
-// current directory.
+// swatchgrab's output, and the palette pixdex and pixdraw look for.
 inline constexpr char kPaletteFileName[] = "palette.lmp";
 
 using PaletteFileBytes = std::array<std::uint8_t, kPaletteFileSize>;

@@ -3,8 +3,7 @@
 #include <array>
 
 Palette PaletteFromSwatch(const TgaHeader& header, SwatchPixelBlock& pixels) {
-  // Only the header's orientation counts: the block is 16 x 16 whatever
-  // size the header gives, so no row can fall outside it.
+  // Only the orientation counts, so that no row falls outside the block.
   TgaHeader swatch = header;
   swatch.width = kSwatchSide;
   swatch.height = kSwatchSide;

@@ -19,10 +19,8 @@ constexpr std::size_t kSwatchTgaSize = kTgaHeaderSize + kSwatchPixelBlockSize;
 using SwatchPixelBlock = std::array<std::uint8_t, kSwatchPixelBlockSize>;
 using SwatchTga = std::array<std::uint8_t, kSwatchTgaSize>;
 
-// Palette entry 16 * y + c from the pixel at column c of row y counted from
-// the top, in the row and pixel order that the header's descriptor gives
-// (its width and height are not used: a swatch is 16 x 16). `pixels` is
-// reordered in place when it is stored right to left.
+// Entry 16 * y + c from column c of row y from the top, in the descriptor's
+// order (a swatch is 16 x 16 whatever the header says); reorders `pixels`.
 Palette PaletteFromSwatch(const TgaHeader& header, SwatchPixelBlock& pixels);
 
 // The whole TGA file of a palette's swatch: header 00 00 02 00 00 00 00 00

@@ -134,8 +134,7 @@ void DrawIndexedTga(const TgaHeader& header, const std::uint8_t* indexes,
       bgr[2] = colour.red;
       bgr += kTgaBytesPerPixel;
     }
-    // Reversing a row's pixels is its own inverse: a row drawn left to right
-    // becomes one stored right to left.
+    // Reversing is its own inverse: this stores a row right to left.
     TgaRowToLeftToRight(header, row);
   }
 }

@@ -45,8 +45,7 @@ constexpr std::size_t kTgaBytesPerPixel = 3;
 // Width and height are 16-bit fields.
 constexpr std::uint32_t kTgaLargestSide = 0xFFFF;
 
-// True when a picture of `width` x `height` pixels can be stored as a TGA:
-// neither side is larger than its 16-bit field holds.
+// True when both sides fit the header's 16-bit width and height fields.
 constexpr bool TgaCanHoldSides(std::uint32_t width, std::uint32_t height) {
   return width <= kTgaLargestSide && height <= kTgaLargestSide;
 }
@@ -71,38 +70,31 @@ using TgaHeaderBytes = std::array<std::uint8_t, kTgaHeaderSize>;
 TgaHeader DecodeTgaHeader(const TgaHeaderBytes& bytes);
 TgaHeaderBytes EncodeTgaHeader(const TgaHeader& header);
 
-// Where the pixel block starts: after the header, the image ID and the
-// colour map.
+// Where the pixel block starts: after the header, image ID and colour map.
 std::uint64_t TgaPixelBlockOffset(const TgaHeader& header);
 
 // Bytes of the pixel block of a 24-bit picture: 3 * width * height.
 std::uint64_t TgaPixelBlockSize(const TgaHeader& header);
 
-// True when a file of `file_size` bytes holds everything up to the end of
-// the pixel block that `header` describes.
+// True when a file of `file_size` bytes reaches the end of the pixel block.
 bool TgaFileHoldsPixelBlock(const TgaHeader& header, std::uint64_t file_size);
 
-// True when the rows are stored top row first (descriptor bit 5), false
-// when bottom row first.
+// True when the rows are stored top row first (descriptor bit 5).
 bool TgaStoredTopRowFirst(const TgaHeader& header);
 
-// The stored row that shows `row_from_top` rows below the top of the
-// picture, as a byte offset into the pixel block.
+// Offset in the pixel block of the row shown `row_from_top` rows from the top.
 std::uint64_t TgaRowOffset(const TgaHeader& header, std::uint32_t row_from_top);
 
-// Where the stored rows that show rows `first` to `end - 1` from the top
-// begin in the pixel block: they follow each other, from the top one down or
-// from the bottom one up. `first` is less than `end`.
+// Offset of the stored rows shown `first` to `end - 1` from the top, which lie
+// together in the one order or the other; `first` is less than `end`.
 std::uint64_t TgaRowsOffset(const TgaHeader& header, std::uint32_t first,
                             std::uint32_t end);
 
-// Puts the pixels of one stored row into left-to-right order, in place. Rows
-// that are already stored left to right are left alone.
+// Puts one stored row's pixels into left-to-right order, in place.
 void TgaRowToLeftToRight(const TgaHeader& header, std::uint8_t* row);
 
-// The header of the swatch chart: uncompressed true-colour, 24 bits, no
-// image ID, no colour map, origins 0, descriptor 0 (rows bottom row first,
-// pixels left to right). For 3 x 2:
+// The header of the swatch chart: type 2, 24 bits, every other field 0
+// (bottom row first, left to right). For 3 x 2:
 //   00 00 02 00 00 00 00 00 00 00 00 00 03 00 02 00 18 00
 TgaHeader WrittenTgaHeader(std::uint16_t width, std::uint16_t height);
 
@@ -116,11 +108,8 @@ TgaHeader WrittenTopRowFirstTgaHeader(std::uint16_t width,
 // Bytes of the whole file up to the end of the pixel block.
 std::uint64_t TgaFileSize(const TgaHeader& header);
 
-// The whole file of a picture given as width * height palette indexes, top
-// row first and left to right: the header (one that WrittenTgaHeader or
-// WrittenTopRowFirstTgaHeader makes), then each index's colour as blue,
-// green, red, the rows in the order that the header gives. `file` holds
-// TgaFileSize(header) bytes.
+// Writes the TgaFileSize bytes of a picture of indexes (top row first) drawn
+// in their colours, the rows in the order of `header` (a Written...Header).
 void DrawIndexedTga(const TgaHeader& header, const std::uint8_t* indexes,
                     const Palette& palette, std::uint8_t* file);
 

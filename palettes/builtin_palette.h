@@ -8,8 +8,7 @@
 
 #include "formats/palette.h"
 
-// The 256 colours, each packed as 0x00RRGGBB: red in bits 16-23, green in
-// bits 8-15, blue in bits 0-7.
+// The 256 colours, each packed as 0x00RRGGBB.
 extern const std::array<std::uint32_t, kPaletteEntries> kBuiltinPaletteTable;
 
 // The same 256 colours, unpacked.

@@ -3,9 +3,7 @@
 #ifndef SWATCHDRAW_SWATCHDRAW_H_
 #define SWATCHDRAW_SWATCHDRAW_H_
 
-// One whole run of swatchdraw with its command line: the transcript on standard
-// output, the output file written into place. Returns the exit status: 0
-// after a successful run, 1 after any failure.
+// One run of swatchdraw: its transcript on standard output; returns 0 or 1.
 int RunSwatchdraw(int argc, char** argv);
 
 #endif  // SWATCHDRAW_SWATCHDRAW_H_

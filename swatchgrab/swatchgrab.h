@@ -3,9 +3,7 @@
 #ifndef SWATCHGRAB_SWATCHGRAB_H_
 #define SWATCHGRAB_SWATCHGRAB_H_
 
-// One whole run of swatchgrab with its command line: the transcript on standard
-// output, the output file written into place. Returns the exit status: 0
-// after a successful run, 1 after any failure.
+// One run of swatchgrab: its transcript on standard output; returns 0 or 1.
 int RunSwatchgrab(int argc, char** argv);
 
 #endif  // SWATCHGRAB_SWATCHGRAB_H_
