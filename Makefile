@@ -165,7 +165,7 @@ test-cross: tests-built
 bench:
 	$(call configure,bench,$(BENCH_DIR))
 	$(call build,$(BENCH_DIR))
-	$(BENCH_DIR)/pixdex/nearest_colour_perftest \
+	$(BENCH_DIR)/search/search_perftest \
 	  --benchmark_repetitions=$(BENCH_RUNS) --benchmark_enable_random_interleaving=true \
 	  --benchmark_display_aggregates_only=true
 	$(BENCH_DIR)/bench/pixdex_process_bench $(BENCH_RUNS) $(BENCH_LOOP_RUNS)

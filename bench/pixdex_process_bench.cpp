@@ -57,7 +57,7 @@
 #include "formats/tga.h"
 #include "palettes/builtin_palette.h"
 #include "pixdex/indexer.h"
-#include "pixdex/nearest_colour.h"
+#include "search/search.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "formats/palette.h"
 #include "fuzz/require.h"
 #include "palettes/builtin_palette.h"
-#include "pixdex/nearest_colour.h"
+#include "search/search.h"
 #include "pixdex/pixdex.h"
 #include "pixdraw/pixdraw.h"
 #include "swatchdraw/swatchdraw.h"

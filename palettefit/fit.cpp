@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "pixdex/nearest_colour.h"
 #include "platform/processors.h"
+#include "search/search.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "palettefit/colour_histogram.h"
-#include "pixdex/nearest_colour.h"
+#include "search/search.h"
 
 namespace {
 

@@ -10,16 +10,6 @@
 
 namespace {
 
-// The most threads a build may use. A build can be limited to fewer (for
-// instance to one, as a reference to measure the others against) by
-// defining PIXDEX_THREAD_LIMIT, e.g. -DPIXDEX_THREAD_LIMIT=1.
-constexpr unsigned kThreadLimit =
-#ifdef PIXDEX_THREAD_LIMIT
-    PIXDEX_THREAD_LIMIT;
-#else
-    ~0u;
-#endif
-
 // Indexes rows `first` to `end - 1` (counted from the top). Their stored
 // rows follow each other in the pixel block, top row first or bottom row
 // first, and are searched as one run into the band's own indexes; rows
@@ -27,7 +17,8 @@ constexpr unsigned kThreadLimit =
 // top row first.
 void IndexBand(const TgaHeader& header, std::uint8_t* pixels,
                const NearestIndexSearch& search, std::uint8_t* indexes,
-               std::uint32_t first, std::uint32_t end) {
+               std::uint64_t picture_pixels, std::uint32_t first,
+               std::uint32_t end) {
   if (first >= end) return;
   for (std::uint32_t y = first; y < end; ++y) {
     TgaRowToLeftToRight(header, pixels + TgaRowOffset(header, y));
@@ -36,7 +27,7 @@ void IndexBand(const TgaHeader& header, std::uint8_t* pixels,
   const std::uint64_t rows = end - first;
   std::uint8_t* band = indexes + width * first;
   search.IndexBgrPixels(pixels + TgaRowsOffset(header, first, end),
-                        width * rows, band);
+                        width * rows, band, picture_pixels);
   if (!TgaStoredTopRowFirst(header)) {
     for (std::uint64_t r = 0; r < rows / 2; ++r) {
       std::swap_ranges(band + width * r, band + width * (r + 1),
@@ -55,15 +46,16 @@ unsigned IndexingThreads(std::uint64_t pixels, std::uint32_t rows,
   // Asked only now: finding out costs a system call.
   if (threads == 0) threads = UsableProcessorCount();
   return static_cast<unsigned>(std::max<std::uint64_t>(
-      1, std::min<std::uint64_t>({threads, paying, kThreadLimit})));
+      1, std::min<std::uint64_t>(threads, paying)));
 }
 
 void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
                      const NearestIndexSearch& search, std::uint8_t* indexes,
-                     unsigned threads) {
+                     unsigned threads, std::uint64_t picture_pixels) {
   const std::uint32_t height = header.height;
-  const unsigned bands =
-      IndexingThreads(std::uint64_t{header.width} * height, height, threads);
+  const std::uint64_t count = std::uint64_t{header.width} * height;
+  if (picture_pixels == 0) picture_pixels = count;
+  const unsigned bands = IndexingThreads(count, height, threads);
   const auto band_start = [&](unsigned band) {
     return static_cast<std::uint32_t>(std::uint64_t{height} * band / bands);
   };
@@ -77,15 +69,18 @@ void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
     bool started = false;
     if (workers) {
       try {
-        workers[band - 1] = std::thread(IndexBand, std::cref(header), pixels,
-                                        std::cref(search), indexes, first, end);
+        workers[band - 1] =
+            std::thread(IndexBand, std::cref(header), pixels, std::cref(search),
+                        indexes, picture_pixels, first, end);
         started = true;
       } catch (...) {
       }
     }
-    if (!started) IndexBand(header, pixels, search, indexes, first, end);
+    if (!started) {
+      IndexBand(header, pixels, search, indexes, picture_pixels, first, end);
+    }
   }
-  IndexBand(header, pixels, search, indexes, 0, band_start(1));
+  IndexBand(header, pixels, search, indexes, picture_pixels, 0, band_start(1));
   for (unsigned band = 1; workers && band < bands; ++band) {
     if (workers[band - 1].joinable()) workers[band - 1].join();
   }

@@ -5,20 +5,21 @@
 #include <cstdint>
 
 #include "formats/tga.h"
-#include "pixdex/nearest_colour.h"
+#include "search/search.h"
 
 // Writes width * height indexes, top row first and left to right, whatever
 // the order in which the rows and pixels are stored. Rows stored right to
 // left are reordered in `pixels` on the way.
 //
 // The rows are shared out in bands among up to `threads` threads (0: one
-// for each processor this process may run on), each band's indexes written by
-// its own thread; the bytes are the same whatever the number. Pictures too
-// small for a thread to pay use fewer threads, down to the calling thread
-// alone.
+// for each processor this process may run on); the bytes are the same
+// whatever the number. Pictures too small for a thread to pay use fewer,
+// down to the calling thread alone. The rows may be a strip of a picture of
+// `picture_pixels` pixels (0: they are the whole picture), whose size
+// chooses the search's route.
 void IndexTgaPicture(const TgaHeader& header, std::uint8_t* pixels,
                      const NearestIndexSearch& search, std::uint8_t* indexes,
-                     unsigned threads = 0);
+                     unsigned threads = 0, std::uint64_t picture_pixels = 0);
 
 // Each thread gets at least this many pixels: starting a thread and
 // working out the cells for its first pixels costs about as much as

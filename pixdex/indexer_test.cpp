@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/processors.h"
+#include "search/kernels_for_tests.h"
 #include "tests/file_bytes.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "files/output_file.h"
 #include "formats/tga.h"
 #include "pixdex/lmp_output_path.h"
-#include "pixdex/nearest_colour.h"
 #include "pixdex/strips.h"
+#include "search/search.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr std::size_t kShortestInputPath = 5;
 
 }  // namespace
 
-int RunPixdex(int argc, char** argv) {
+int RunPixdex(int argc, char** argv, const PixdexLimits& limits) {
   PrintBanner("PIXDEX", "1.0");
   if (!CheckInputArgument(argc, "TGA", "Usage: pixdex input.tga\n\n")) {
     return 1;
@@ -39,7 +39,8 @@ int RunPixdex(int argc, char** argv) {
 
   // The pixel rows are read, indexed and written a strip at a time, on
   // every thread that indexes them.
-  std::optional<PictureStrips> strips = PictureStrips::Allocate(header);
+  std::optional<PictureStrips> strips =
+      PictureStrips::Allocate(header, kStripPixels, limits.threads);
   if (!strips) {
     PrintOutOfMemory();
     return 1;
@@ -48,7 +49,9 @@ int RunPixdex(int argc, char** argv) {
 
   const std::optional<ActivePalette> palette = LoadActivePalette();
   if (!palette) return 1;
-  const NearestIndexSearch search(palette->entries);
+  const NearestIndexSearch search =
+      limits.kernel ? NearestIndexSearch(palette->entries, *limits.kernel)
+                    : NearestIndexSearch(palette->entries);
 
   const std::string output_path = LmpOutputPath(input_path);
   std::optional<OutputFile> output =

@@ -118,7 +118,7 @@ bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
         stop();
         return;
       }
-      IndexTgaPicture(strip_header, pixels, search, indexes, 1);
+      IndexTgaPicture(strip_header, pixels, search, indexes, 1, width * height);
       const std::size_t size = static_cast<std::size_t>(width * (end - first));
       if (!(at_offsets
                 ? output.WriteAt(kLmpHeaderSize + width * first, indexes, size)

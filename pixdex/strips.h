@@ -19,7 +19,7 @@
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "formats/tga.h"
-#include "pixdex/nearest_colour.h"
+#include "search/search.h"
 
 // The pixels of a strip: its stored rows and their indexes then take 512 KiB,
 // the second-level cache of many processors, and a strip is long enough for

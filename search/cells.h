@@ -15,15 +15,15 @@
 // Index 255 stays the answer where it must: a colour at 765 from every
 // entry lies in a cell where some colour is 765 from every entry, so B is
 // 765 there and every entry is a candidate.
-#ifndef PIXDEX_NEAREST_COLOUR_CELLS_H_
-#define PIXDEX_NEAREST_COLOUR_CELLS_H_
+#ifndef SEARCH_CELLS_H_
+#define SEARCH_CELLS_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "pixdex/nearest_colour_kernels.h"
+#include "search/kernels.h"
 
 constexpr int kCellShift = 5;  // 32 colours a side
 constexpr int kCellsPerAxis = 256 >> kCellShift;
@@ -103,24 +103,4 @@ struct FineCellGroups {
 std::unique_ptr<FineCellGroups> MakeFineCellGroups(const SearchPalette& palette,
                                                    const CellCandidates& cells);
 
-// A search by fine cells: indexes `count` pixels stored blue, green, red,
-// each against its own fine cell's groups, giving exactly the index that
-// the plain scan gives.
-using FineCellKernel = void (*)(const SearchPalette& palette,
-                                const CellCandidates& cells,
-                                const FineCellGroups& fine,
-                                const std::uint8_t* bgr, std::size_t count,
-                                std::uint8_t* indexes);
-
-#ifdef PIXDEX_HAVE_X86_KERNELS
-// One pixel at a time, its 16 candidates of a group in the 16 bytes of a
-// 128-bit register, distances saturated then exact. Only to be called when
-// CpuHasAvx2().
-void IndexBgrPixelsByFineCellsAvx2(const SearchPalette& palette,
-                                   const CellCandidates& cells,
-                                   const FineCellGroups& fine,
-                                   const std::uint8_t* bgr, std::size_t count,
-                                   std::uint8_t* indexes);
-#endif
-
-#endif  // PIXDEX_NEAREST_COLOUR_CELLS_H_
+#endif  // SEARCH_CELLS_H_

@@ -5,8 +5,8 @@
 // are what every 128-bit vector unit offers. Lanes are only ever filled and
 // read one whole number at a time, so the byte order of the machine plays
 // no part.
-#ifndef PIXDEX_VECTOR_LANES_H_
-#define PIXDEX_VECTOR_LANES_H_
+#ifndef SEARCH_VECTOR_LANES_H_
+#define SEARCH_VECTOR_LANES_H_
 
 #include <cstdint>
 #include <cstring>
@@ -32,4 +32,4 @@ inline bool AnyLaneSet(Lanes lanes) {
 
 }  // namespace vector_lanes
 
-#endif  // PIXDEX_VECTOR_LANES_H_
+#endif  // SEARCH_VECTOR_LANES_H_

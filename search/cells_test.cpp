@@ -2,7 +2,7 @@
 // lowest-index nearest entry of every colour tried is among the candidates
 // of its cell and of its fine cell, and the fine cells' groups hold their
 // candidates in increasing index order.
-#include "pixdex/nearest_colour_cells.h"
+#include "search/cells.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "palettes/builtin_palette.h"
-#include "pixdex/nearest_colour.h"
+#include "search/kernels.h"
+#include "search/search.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST(CellCandidatesTest, FineCellGroupsAreInIndexOrderAndFilledWithTheLast) {
   }
 }
 
-#ifdef PIXDEX_HAVE_X86_KERNELS
+#ifdef SEARCH_HAVE_X86_KERNELS
 // The search by fine cells on its own, whatever runs it is given: every
 // colour tried, against each palette, gets the plain scan's index. The
 // clustered and one-colour palettes leave many colours 255 or more from

@@ -1,10 +1,10 @@
-#include "pixdex/nearest_colour_cells.h"
+#include "search/cells.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "pixdex/vector_lanes.h"
+#include "search/vector_lanes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pixdex/nearest_colour_kernels.h"
-#include "pixdex/vector_lanes.h"
+#include "search/kernels.h"
+#include "search/vector_lanes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pixdex/nearest_colour.h"
+#include "search/search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,16 @@
-// The AVX2 kernels: 32 pixels at a time in 256-bit registers against a
-// list of entries, one byte a channel, saturated then exact (see
-// nearest_colour_kernels.h); and one pixel at a time against the groups of
-// its fine cell (see nearest_colour_cells.h).
-#include "pixdex/nearest_colour_cells.h"
-#include "pixdex/nearest_colour_kernels.h"
+// The AVX2 kernels: 32 pixels at a time against a list of entries, and one
+// pixel at a time against the groups of its fine cell (see search/kernels.h).
+#include "search/cells.h"
+#include "search/kernels.h"
 
-#ifdef PIXDEX_HAVE_X86_KERNELS
+#ifdef SEARCH_HAVE_X86_KERNELS
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
-#define PIXDEX_TARGET_AVX2 __attribute__((target("avx2")))
+#define TARGET_AVX2 __attribute__((target("avx2")))
 
 namespace {
 
@@ -27,7 +25,7 @@ struct Planes {
 
 // One channel's bytes from one piece of both halves, in place.
 template <int kChannel, int kPiece>
-PIXDEX_TARGET_AVX2 __m256i ShufflePiece(__m256i piece) {
+TARGET_AVX2 __m256i ShufflePiece(__m256i piece) {
   static constexpr ShuffleControl kControl =
       DeinterleaveControl(kChannel, kPiece);
   return _mm256_shuffle_epi8(
@@ -38,7 +36,7 @@ PIXDEX_TARGET_AVX2 __m256i ShufflePiece(__m256i piece) {
 // Piece 0, 1 or 2 of both 16-pixel halves of a batch: bytes 16 * piece to
 // 16 * piece + 15 of the first half in the low 128 bits, of the second half
 // in the high 128 bits.
-PIXDEX_TARGET_AVX2 __m256i LoadPiece(const std::uint8_t* bgr, int piece) {
+TARGET_AVX2 __m256i LoadPiece(const std::uint8_t* bgr, int piece) {
   const __m128i low =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16 * piece));
   const __m128i high =
@@ -47,32 +45,32 @@ PIXDEX_TARGET_AVX2 __m256i LoadPiece(const std::uint8_t* bgr, int piece) {
 }
 
 template <int kChannel>
-PIXDEX_TARGET_AVX2 __m256i GatherChannel(const __m256i pieces[3]) {
+TARGET_AVX2 __m256i GatherChannel(const __m256i pieces[3]) {
   return _mm256_or_si256(_mm256_or_si256(ShufflePiece<kChannel, 0>(pieces[0]),
                                          ShufflePiece<kChannel, 1>(pieces[1])),
                          ShufflePiece<kChannel, 2>(pieces[2]));
 }
 
 // 32 pixels of 3 bytes as three planes of 32 bytes, pixel k at byte k.
-PIXDEX_TARGET_AVX2 Planes LoadPlanes(const std::uint8_t* bgr) {
+TARGET_AVX2 Planes LoadPlanes(const std::uint8_t* bgr) {
   const __m256i pieces[3] = {LoadPiece(bgr, 0), LoadPiece(bgr, 1),
                              LoadPiece(bgr, 2)};
   return Planes{GatherChannel<0>(pieces), GatherChannel<1>(pieces),
                 GatherChannel<2>(pieces)};
 }
 
-PIXDEX_TARGET_AVX2 __m256i Broadcast(const std::uint32_t& word) {
+TARGET_AVX2 __m256i Broadcast(const std::uint32_t& word) {
   return _mm256_set1_epi32(static_cast<int>(word));
 }
 
-PIXDEX_TARGET_AVX2 __m256i AbsoluteDifference8(__m256i a, __m256i b) {
+TARGET_AVX2 __m256i AbsoluteDifference8(__m256i a, __m256i b) {
   return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
 }
 
 // Searches with byte distances saturated at 255. `best` starts at 255 for
 // every pixel searched and at 0 for lanes past the end of the run. Returns
 // the number of entries compared.
-PIXDEX_TARGET_AVX2 int SearchSaturated(const SearchPalette& palette,
+TARGET_AVX2 int SearchSaturated(const SearchPalette& palette,
                                        EntryList list, const Planes& pixels,
                                        __m256i* best, __m256i* index) {
   for (int first = 0; first < list.count; first += kEntriesBetweenChecks) {
@@ -99,17 +97,17 @@ PIXDEX_TARGET_AVX2 int SearchSaturated(const SearchPalette& palette,
 }
 
 // Pixels 0-15 (half 0) or 16-31 (half 1) of a batch in 16-bit lanes.
-PIXDEX_TARGET_AVX2 __m256i Widen(__m256i plane, int half) {
+TARGET_AVX2 __m256i Widen(__m256i plane, int half) {
   return _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(plane)
                                         : _mm256_extracti128_si256(plane, 1));
 }
 
-PIXDEX_TARGET_AVX2 __m256i AbsoluteDifference16(__m256i a, __m256i b) {
+TARGET_AVX2 __m256i AbsoluteDifference16(__m256i a, __m256i b) {
   return _mm256_abs_epi16(_mm256_sub_epi16(a, b));
 }
 
 // 16 pixels with exact distances, 0 to 765.
-PIXDEX_TARGET_AVX2 __m256i SearchExactHalf(const SearchPalette& palette,
+TARGET_AVX2 __m256i SearchExactHalf(const SearchPalette& palette,
                                            EntryList list, const Planes& pixels,
                                            int half) {
   const Planes wide{Widen(pixels.blue, half), Widen(pixels.green, half),
@@ -135,7 +133,7 @@ PIXDEX_TARGET_AVX2 __m256i SearchExactHalf(const SearchPalette& palette,
   return index;
 }
 
-PIXDEX_TARGET_AVX2 __m256i SearchExact(const SearchPalette& palette,
+TARGET_AVX2 __m256i SearchExact(const SearchPalette& palette,
                                        EntryList list, const Planes& pixels) {
   const __m256i packed =
       _mm256_packus_epi16(SearchExactHalf(palette, list, pixels, 0),
@@ -144,7 +142,7 @@ PIXDEX_TARGET_AVX2 __m256i SearchExact(const SearchPalette& palette,
   return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-PIXDEX_TARGET_AVX2 __m256i SearchBatch(const SearchPalette& palette,
+TARGET_AVX2 __m256i SearchBatch(const SearchPalette& palette,
                                        EntryList list, const Planes& pixels,
                                        __m256i best, KernelWork* work) {
   __m256i index = _mm256_set1_epi8(static_cast<char>(kLastResortIndex));
@@ -163,11 +161,11 @@ PIXDEX_TARGET_AVX2 __m256i SearchBatch(const SearchPalette& palette,
 // that the waits for them overlap, then it searches.
 constexpr std::size_t kBlockPixels = 64;
 
-PIXDEX_TARGET_AVX2 __m128i Load16(const std::uint8_t* bytes) {
+TARGET_AVX2 __m128i Load16(const std::uint8_t* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-PIXDEX_TARGET_AVX2 __m128i AbsoluteDifference16Bytes(__m128i a, __m128i b) {
+TARGET_AVX2 __m128i AbsoluteDifference16Bytes(__m128i a, __m128i b) {
   return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
 }
 
@@ -176,7 +174,7 @@ PIXDEX_TARGET_AVX2 __m128i AbsoluteDifference16Bytes(__m128i a, __m128i b) {
 // index in its low byte, so that the least key is the nearest candidate,
 // and among equally near ones the lowest index. Each of the eight is the
 // lesser of two candidates' keys.
-PIXDEX_TARGET_AVX2 __m128i GroupKeys(const CandidateGroup& group, __m128i red,
+TARGET_AVX2 __m128i GroupKeys(const CandidateGroup& group, __m128i red,
                                      __m128i green, __m128i blue) {
   const __m128i distance = _mm_adds_epu8(
       _mm_adds_epu8(AbsoluteDifference16Bytes(Load16(group.red), red),
@@ -189,7 +187,7 @@ PIXDEX_TARGET_AVX2 __m128i GroupKeys(const CandidateGroup& group, __m128i red,
 
 // The fine cells of 32 pixels, as FineCellOf gives them: the top four bits
 // of red, then of green, then of blue.
-PIXDEX_TARGET_AVX2 void FineCellsOf32Pixels(const std::uint8_t* bgr,
+TARGET_AVX2 void FineCellsOf32Pixels(const std::uint8_t* bgr,
                                             std::uint16_t* cells) {
   static_assert(kFineCellShift == 4, "four bits a channel");
   const Planes planes = LoadPlanes(bgr);
@@ -209,7 +207,7 @@ PIXDEX_TARGET_AVX2 void FineCellsOf32Pixels(const std::uint8_t* bgr,
 
 // Searches the `count` pixels of a block, at most kBlockPixels, reading
 // the whole block's bytes and one byte past them.
-PIXDEX_TARGET_AVX2 void SearchBlock(const SearchPalette& palette,
+TARGET_AVX2 void SearchBlock(const SearchPalette& palette,
                                     const CellCandidates& cells,
                                     const FineCellGroups& fine,
                                     const std::uint8_t* bgr, std::size_t count,
@@ -260,7 +258,7 @@ bool CpuHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-PIXDEX_TARGET_AVX2 KernelWork IndexBgrPixelsAvx2(const SearchPalette& palette,
+TARGET_AVX2 KernelWork IndexBgrPixelsAvx2(const SearchPalette& palette,
                                                  EntryList list,
                                                  const std::uint8_t* bgr,
                                                  std::size_t count,
@@ -289,7 +287,7 @@ PIXDEX_TARGET_AVX2 KernelWork IndexBgrPixelsAvx2(const SearchPalette& palette,
   return work;
 }
 
-PIXDEX_TARGET_AVX2 void IndexBgrPixelsByFineCellsAvx2(
+TARGET_AVX2 void IndexBgrPixelsByFineCellsAvx2(
     const SearchPalette& palette, const CellCandidates& cells,
     const FineCellGroups& fine, const std::uint8_t* bgr, std::size_t count,
     std::uint8_t* indexes) {
@@ -305,4 +303,4 @@ PIXDEX_TARGET_AVX2 void IndexBgrPixelsByFineCellsAvx2(
   SearchBlock(palette, cells, fine, last, count - done, indexes + done);
 }
 
-#endif  // PIXDEX_HAVE_X86_KERNELS
+#endif  // SEARCH_HAVE_X86_KERNELS

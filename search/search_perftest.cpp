@@ -1,7 +1,6 @@
-// Pixels per second of each nearest-colour search kernel this machine can
-// run, on one thread and on as many as the processor runs at once: whole
-// pictures matched against the built-in palette as pixdex matches them,
-// the search made afresh for each picture.
+// Pixels per second of each search kernel this machine can run, on one
+// thread and on as many as the processor runs at once: whole pictures
+// matched against the built-in palette, the search made afresh for each.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "formats/tga.h"
 #include "palettes/builtin_palette.h"
-#include "pixdex/indexer.h"
-#include "pixdex/nearest_colour.h"
+#include "search/kernels_for_tests.h"
+#include "search/search.h"
 
 namespace {
 
@@ -84,43 +82,46 @@ Workload DrawnFromEntries(std::uint16_t side, int first, int last) {
   return workload;
 }
 
+// The picture in `threads` bands of whole rows, one thread each.
 void IndexPicture(benchmark::State& state, SearchKernel kernel,
                   unsigned threads, const Workload* workload) {
-  TgaHeader header;
-  header.image_type = kTgaUncompressedTrueColor;
-  header.width = workload->side;
-  header.height = workload->side;
-  header.pixel_depth = kTgaDepth24;
   const Palette palette = BuiltinPalette();
-  std::vector<std::uint8_t> pixels = workload->bgr;
+  const std::vector<std::uint8_t>& pixels = workload->bgr;
   std::vector<std::uint8_t> indexes(pixels.size() / 3);
+  const std::size_t side = workload->side;
   for (auto _ : state) {
     const NearestIndexSearch search(palette, kernel);
-    IndexTgaPicture(header, pixels.data(), search, indexes.data(), threads);
+    std::vector<std::thread> bands;
+    for (unsigned band = 0; band < threads; ++band) {
+      const std::size_t first = side * (side * band / threads);
+      const std::size_t end = side * (side * (band + 1) / threads);
+      bands.emplace_back([&, first, end] {
+        search.IndexBgrPixels(pixels.data() + 3 * first, end - first,
+                              indexes.data() + first, indexes.size());
+      });
+    }
+    for (std::thread& band : bands) band.join();
     benchmark::DoNotOptimize(indexes.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(indexes.size()));
-  state.counters["threads"] =
-      IndexingThreads(indexes.size(), workload->side, threads);
+  state.counters["threads"] = threads;
 }
 
-// The search as it was before cells: the picture indexed in runs just
-// shorter than the kernel's CellSearchFrom, each searched against every
-// entry. One thread.
-void IndexWithoutCells(benchmark::State& state, SearchKernel kernel,
-                       const Workload* workload) {
+// One thread, the picture in runs of `run` pixels, each searched as part of
+// a picture of `picture_pixels`.
+void IndexInRuns(benchmark::State& state, SearchKernel kernel, std::size_t run,
+                 std::uint64_t picture_pixels, const Workload* workload) {
   const Palette palette = BuiltinPalette();
   const std::vector<std::uint8_t>& pixels = workload->bgr;
   std::vector<std::uint8_t> indexes(pixels.size() / 3);
-  const std::size_t run = CellSearchFrom(kernel) - 1;
   for (auto _ : state) {
     const NearestIndexSearch search(palette, kernel);
     for (std::size_t done = 0; done < indexes.size(); done += run) {
       search.IndexBgrPixels(pixels.data() + 3 * done,
                             std::min(run, indexes.size() - done),
-                            indexes.data() + done);
+                            indexes.data() + done, picture_pixels);
     }
     benchmark::DoNotOptimize(indexes.data());
     benchmark::ClobberMemory();
@@ -128,6 +129,10 @@ void IndexWithoutCells(benchmark::State& state, SearchKernel kernel,
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(indexes.size()));
 }
+
+// Pictures shared out among all processors, as pixdex shares them: each
+// thread at least this many pixels.
+constexpr std::size_t kPixelsPerThread = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -138,35 +143,41 @@ int main(int argc, char** argv) {
       PhotoLike(2048),
       DrawnFromEntries(2048, 200, 254),
       DrawnFromEntries(2048, 0, 31),
+      Noise(362),
+      PhotoLike(362),
       Noise(256),
+      PhotoLike(256),
+      DrawnFromEntries(256, 200, 254),
       Noise(64),
       Noise(1),
   };
+  const auto add = [](const std::string& name, auto function, auto... args) {
+    benchmark::RegisterBenchmark(name.c_str(), function, args...)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+  };
   for (const Workload& workload : workloads) {
+    const std::size_t pixels = workload.bgr.size() / 3;
+    const unsigned all = static_cast<unsigned>(std::min<std::size_t>(
+        std::max(1u, std::thread::hardware_concurrency()),
+        pixels / kPixelsPerThread));
     for (const SearchKernel kernel : AllSearchKernels()) {
       if (!MachineSupports(kernel)) continue;
-      for (const unsigned threads : {1u, 0u}) {
-        if (threads == 0 &&
-            IndexingThreads(std::size_t{workload.side} * workload.side,
-                            workload.side, 0) == 1) {
-          continue;
-        }
-        benchmark::RegisterBenchmark(
-            ("IndexPicture/" + workload.name + "/" + SearchKernelName(kernel) +
-             (threads == 1 ? "/one" : "/all"))
-                .c_str(),
-            IndexPicture, kernel, threads, &workload)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime();
+      const std::string name =
+          "IndexPicture/" + workload.name + "/" + SearchKernelName(kernel);
+      add(name + "/one", IndexPicture, kernel, 1u, &workload);
+      if (all > 1) add(name + "/all", IndexPicture, kernel, all, &workload);
+      // The search as it was before cells: against every entry.
+      const std::size_t short_run = CellSearchFrom(kernel) - 1;
+      if (pixels > short_run) {
+        add(name + "/one/every_entry", IndexInRuns, kernel, short_run,
+            std::uint64_t{short_run}, &workload);
       }
-      if (workload.bgr.size() / 3 >= CellSearchFrom(kernel)) {
-        benchmark::RegisterBenchmark(
-            ("IndexPicture/" + workload.name + "/" + SearchKernelName(kernel) +
-             "/one/every_entry")
-                .c_str(),
-            IndexWithoutCells, kernel, &workload)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime();
+      // Pictures that sort by cell, searched by fine cells instead.
+      const std::uint64_t fine_from = FineCellSearchFrom(kernel);
+      if (pixels >= CellSearchFrom(kernel) && pixels < fine_from) {
+        add(name + "/one/fine_cells", IndexInRuns, kernel, pixels, fine_from,
+            &workload);
       }
     }
   }

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "palettes/builtin_palette.h"
-#include "pixdex/nearest_colour.h"
+#include "search/kernels_for_tests.h"
+#include "search/search.h"
 
 namespace {
 
