@@ -400,6 +400,26 @@ TEST_P(KernelTest, AnEntryAsFarAsTheBoundStaysACandidate) {
   }
 }
 
+// A tie that sits on a cell's bound, or a fine cell's: for the cell of
+// colours from (0, 0, 0) to (s, s, s), with s = 31 (a cell) or 15 (a fine
+// cell) and c = (s + 1) / 2, entry 1 = (c, c, c) is at most 3c from every
+// colour of it, and entry 0 = (0, 0, s + 3c - 1) at least 3c - 1, its
+// distance along red and green 0. Pixel (0, 0, s) is s + c = 3c - 1 from
+// both: the lower index, 0, must stay a candidate.
+TEST_P(KernelTest, ATieOnACellsBoundGoesToTheLowerIndex) {
+  for (const int s : {31, 15}) {
+    SCOPED_TRACE("cell side " + std::to_string(s + 1));
+    const int c = (s + 1) / 2;
+    const auto v = [](int value) { return static_cast<std::uint8_t>(value); };
+    Palette palette = Filled(Rgb{255, 255, 255});
+    palette[0] = Rgb{0, 0, v(s + 3 * c - 1)};
+    palette[1] = Rgb{v(c), v(c), v(c)};
+    Bgr bgr;
+    AppendPixel(&bgr, Rgb{0, 0, v(s)});
+    ExpectKernelGivesAlsoByCells(kernel(), {0}, palette, bgr);
+  }
+}
+
 // The kernels that search long runs by cells.
 std::vector<SearchKernel> KernelsSearchingByCells() {
   std::vector<SearchKernel> kernels;
