@@ -2,7 +2,6 @@
 // directory and compares its whole transcript, its exit status, its standard
 // error and the whole output file with bytes worked out by hand.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/file_bytes.h"
+#include "tests/nearest_entry.h"
 #include "tests/program_case.h"
 #include "tests/transcripts.h"
 
@@ -391,29 +391,6 @@ TEST(PixdexConvert, LoadedPaletteDecidesEveryIndex) {
                        .Exits(0)
                        .Leaves(after));
   }
-}
-
-// The nearest-entry rule worked out here, one pixel and one entry at a
-// time: the lowest index among the entries 0 to 254 nearest to the colour
-// (the sum of the three channel differences), 255 only when every one of
-// them is 765 away.
-char NearestIndexByTheRule(const std::string& palette, int red, int green,
-                           int blue) {
-  int best = 765;
-  int best_index = 255;
-  for (int i = 0; i < 255; ++i) {
-    const auto channel = [&](int c) {
-      return static_cast<int>(static_cast<unsigned char>(palette[3 * i + c]));
-    };
-    const int distance = std::abs(channel(0) - red) +
-                         std::abs(channel(1) - green) +
-                         std::abs(channel(2) - blue);
-    if (distance < best) {
-      best = distance;
-      best_index = i;
-    }
-  }
-  return static_cast<char>(best_index);
 }
 
 // A picture large enough that its colours are not compared with every

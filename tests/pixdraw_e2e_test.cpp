@@ -329,13 +329,6 @@ void RunOk(const std::string& program, const std::string& input,
             0);
 }
 
-// The built-in palette as the build writes it to a file.
-std::string BuiltinPaletteFileBytes() {
-  std::ifstream stream(SUITE_BUILTIN_PALETTE_FILE, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(stream)),
-                     std::istreambuf_iterator<char>());
-}
-
 TEST(PixdrawRoundTrip, PixdexGivesBackTheSameIndexesForADistinctPalette) {
   // pixdex -> pixdraw -> pixdex: a picture painted in the colours of entries
   // 0 to 254 of a palette without repeated colours is indexed, drawn and
@@ -398,7 +391,7 @@ TEST(PixdrawRoundTrip, ColoursComeBackWhateverThePalette) {
 
 TEST(BuiltinPaletteFile, HoldsThePaletteUsedWhenNoneIsFound) {
   const std::string palette = BuiltinPaletteFileBytes();
-  ASSERT_EQ(palette.size(), 768u) << SUITE_BUILTIN_PALETTE_FILE;
+  ASSERT_EQ(palette.size(), 768u) << "the built-in palette file";
   for (int index : {0, 7, 16, 208, 251, 254, 255}) {
     EXPECT_EQ(palette.substr(3 * index, 3), kBuiltin.substr(3 * index, 3))
         << "entry " << index;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +25,9 @@
 
 #ifndef SUITE_BUILD_DIR
 #error "SUITE_BUILD_DIR must name the build tree"
+#endif
+#ifndef SUITE_FAILING_CALLS_LIBRARY
+#error "SUITE_FAILING_CALLS_LIBRARY must name the library of failing calls"
 #endif
 
 namespace {
@@ -186,6 +190,27 @@ bool LimitMemory(unsigned long long bytes) {
       !LimitMemory(options.memory_limit_bytes)) {
     _exit(126);
   }
+  if (options.processors != 0) {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+    unsigned kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
+      if (kept == options.processors) CPU_CLR(cpu, &allowed);
+      if (kept < options.processors) ++kept;
+    }
+    if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+  }
+  if (!options.failing_calls.empty()) {
+    if (setenv("LD_PRELOAD", SUITE_FAILING_CALLS_LIBRARY, 1) != 0) _exit(126);
+    for (const std::string& setting : options.failing_calls) {
+      const std::size_t equals = setting.find('=');
+      if (setenv(setting.substr(0, equals).c_str(),
+                 setting.substr(equals + 1).c_str(), 1) != 0) {
+        _exit(126);
+      }
+    }
+  }
   if (options.as_unprivileged_user) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
         setuid(kNobody) != 0) {
@@ -249,9 +274,11 @@ void Drain(int out_fd, int err_fd, RunResult* result, pid_t child,
 
 }  // namespace
 
-// The program in a build tree (<dir>/pixdex/pixdex) or, failing that, in a
+// A program named by an absolute path is that file; any other is the one in
+// a build tree (<dir>/pixdex/pixdex) or, failing that, in a
 // flat directory of programs such as an installed bin (<dir>/pixdex).
 std::string ProgramFile(const std::string& program) {
+  if (!program.empty() && program[0] == '/') return program;
   std::string directory = Environment("SUITE_PROGRAM_DIR");
   if (directory.empty()) directory = SUITE_BUILD_DIR;
   const std::string file = program + Environment("SUITE_PROGRAM_SUFFIX");
@@ -262,6 +289,13 @@ std::string ProgramFile(const std::string& program) {
     path = std::filesystem::path(directory) / file;
   }
   return std::filesystem::absolute(path).string();
+}
+
+std::string BuiltinPaletteFileBytes() {
+  std::ifstream stream(SUITE_BUILD_DIR "/builtin-palette.lmp",
+                       std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(stream)),
+                     std::istreambuf_iterator<char>());
 }
 
 bool ProgramsRunNatively() {

@@ -48,10 +48,19 @@ struct RunOptions {
   // that ends before is not signalled.
   int signal_to_send = 0;
   std::function<bool(int)> signal_when;
+  // When not 0, the program runs on at most this many of the test's
+  // processors (its affinity mask), which sets how many threads it takes.
+  unsigned processors = 0;
+  // Calls below the program that fail, as the library preloaded into it
+  // makes them (tests/failing_calls.cpp): its settings, each
+  // "SUITE_...=VALUE". Only for programs that run natively and without the
+  // address sanitizer, whose allocator and interceptors come first.
+  std::vector<std::string> failing_calls;
 };
 
-// Runs `program` ("pixdex", "swatchgrab", "swatchdraw" or "pixdraw") with
-// `args` in the working directory `directory`.
+// Runs `program` ("pixdex", "swatchgrab", "swatchdraw" or "pixdraw", or
+// the absolute path of another program of the build) with `args` in the
+// working directory `directory`.
 //
 // A run as the unprivileged user starts a copy of the program in a
 // directory of its own under the temporary directory, open to all, made
@@ -72,6 +81,10 @@ RunResult RunProgram(const std::string& program,
 // The program file that RunProgram starts for `program` (the unprivileged
 // user's copy aside).
 std::string ProgramFile(const std::string& program);
+
+// The bytes of the built-in palette file that the build made, as it is
+// installed.
+std::string BuiltinPaletteFileBytes();
 
 // True when the programs run natively, so that tests which depend on the
 // host's file-system semantics (permissions, resource limits) apply.
