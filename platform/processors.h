@@ -4,9 +4,10 @@
 
 #include <thread>
 
-// The processors that this process may run on: on Linux and Windows those
-// of its affinity mask (which taskset, cgroup cpusets, containers and start
-// /affinity narrow), elsewhere those of the machine. At least 1.
+// The processors that this process may run on, at least 1: on Linux those
+// of its affinity mask (which taskset, cgroup cpusets and containers
+// narrow); on Windows those of every processor group, or of its affinity
+// mask once start /affinity or a job narrows it; elsewhere the machine's.
 unsigned UsableProcessorCount();
 
 // The processors of the whole machine, at least 1: what a platform counts
