@@ -6,8 +6,8 @@
 #
 # each program of bin/ as PROGRAM.exe, importing only DLLs that come with
 # Windows; each manual page of share/man/man1/ as PAGE.txt; each data file
-# of share/pixdex/ with the same bytes; README.md, each page of docs/ and
-# LICENSE.txt.
+# of share/pixdex/ with the same bytes; convert-folder.cmd, README.md, each
+# page of docs/ and LICENSE.txt.
 set -eu
 
 if [ $# -ne 2 ]; then
@@ -42,7 +42,7 @@ for data in "$scratch"/native/share/pixdex/*; do
   cmp "$data" "$unpacked/$(basename "$data")" ||
     fail "$name has no copy of $(basename "$data")"
 done
-for file in README.md LICENSE.txt $(cd "$root" && echo docs/*); do
+for file in convert-folder.cmd README.md LICENSE.txt $(cd "$root" && echo docs/*); do
   [ -s "$unpacked/$file" ] || fail "$name has no $file"
 done
 [ "$status" -eq 0 ] && echo "$name holds every program, page and data file of the native build: $(cd "$unpacked" && echo *)"

@@ -6,9 +6,9 @@
 # Whatever the Windows build installs goes in, in one folder named after the
 # zip: the programs from bin/, stripped; the manual pages from
 # share/man/man1/, rendered as plain text (pixdex.txt, ...); the data files
-# from share/pixdex/; then README.md, the docs/ pages and their pictures,
-# and LICENSE.txt. A file installed
-# anywhere else stops the script, so that nothing is left out unnoticed.
+# from share/pixdex/; then convert-folder.cmd, README.md, the docs/ pages
+# and their pictures, and LICENSE.txt. A file installed anywhere else stops
+# the script, so that nothing is left out unnoticed.
 #
 # The zip is the same byte for byte from one run to the next: the files are
 # added in sorted order, with fixed modes, with the time of the last commit
@@ -53,6 +53,7 @@ done
 if [ -d "$installed/share/pixdex" ]; then
   cp "$installed"/share/pixdex/* "$out/"
 fi
+crlf <"$root/tools/windows/convert-folder.cmd" >"$out/convert-folder.cmd"
 crlf <"$root/README.md" >"$out/README.md"
 mkdir -p "$out/docs"
 for page in "$root"/docs/*.md; do
