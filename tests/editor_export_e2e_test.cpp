@@ -16,7 +16,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -25,32 +24,10 @@
 
 #include "tests/file_bytes.h"
 #include "tests/program_case.h"
+#include "tests/readme_blocks.h"
 #include "tests/transcripts.h"
 
 namespace {
-
-// Each block follows a line "<!-- NAME -->" (say "export command:
-// imagemagick") and is fenced on its own: its lines up to the closing fence.
-std::map<std::string, std::vector<std::string>> ReadmeBlocks() {
-  std::ifstream stream(SUITE_README);
-  std::map<std::string, std::vector<std::string>> blocks;
-  const std::string marker = "<!-- ";
-  std::string line;
-  while (std::getline(stream, line)) {
-    if (line.rfind(marker, 0) != 0 || line.find(" -->") == std::string::npos) {
-      continue;
-    }
-    const std::string name =
-        line.substr(marker.size(), line.find(" -->") - marker.size());
-    std::string fence;
-    if (!std::getline(stream, fence) || fence.rfind("```", 0) != 0) continue;
-    std::vector<std::string>& block = blocks[name];
-    while (std::getline(stream, line) && line.rfind("```", 0) != 0) {
-      block.push_back(line);
-    }
-  }
-  return blocks;
-}
 
 // The one-line commands for saving a picture, by tool.
 std::map<std::string, std::string> ReadmeCommands() {
