@@ -44,6 +44,26 @@ void RemoveNest(const std::string& top, std::string path) {
   }
 }
 
+// A signal whose default action dumps core leaves no core file in a child.
+void NoCoreFiles() {
+  const struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// Runs `child` in a child process, which then exits with status 0; its
+// wait status.
+int StatusOfChild(const std::function<void()>& child) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    NoCoreFiles();
+    child();
+    _exit(0);
+  }
+  int status = -1;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return status;
+}
+
 TEST(WriteFileIntoPlaceTest, WritesTheBytesAndLeavesOnlyTheOutput) {
   ScratchDir dir;
   const std::string bytes("\x00\x01\xFFpixels\n\r\x00", 11);
@@ -270,6 +290,27 @@ TEST(WriteFileIntoPlaceTest, ReplacedFileKeepsItsPermissionsAndOwner) {
     EXPECT_EQ(status.st_uid, owner);
     EXPECT_EQ(status.st_gid, group);
   }
+}
+
+// An output directly under the root directory, and through a link whose
+// target is there: in a child whose root is the scratch directory, working
+// in its subdirectory "sub", so that nothing outside is written.
+TEST(WriteFileIntoPlaceTest, WritesAnOutputDirectlyUnderTheRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to change the root";
+  ScratchDir dir;
+  dir.MakeDirectory("sub");
+  ASSERT_EQ(symlink("/target.lmp", dir.PathOf("sub/link.lmp").c_str()), 0);
+  const int status = StatusOfChild([&] {
+    if (chroot(dir.path().c_str()) != 0 || chdir("/sub") != 0) _exit(1);
+    if (!Write("/out.lmp", "under the root")) _exit(2);
+    if (!Write("link.lmp", "through the link")) _exit(3);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status;
+  EXPECT_EQ(dir.List(), (Names{"out.lmp", "sub", "target.lmp"}));
+  EXPECT_EQ(dir.List("sub"), Names{"link.lmp"});
+  EXPECT_EQ(dir.Read("out.lmp"), "under the root");
+  EXPECT_EQ(dir.Read("target.lmp"), "through the link");
 }
 
 // A directory nest whose deepest file path is exactly the longest that open
@@ -524,26 +565,6 @@ TEST(WriteFileIntoPlaceOrderTest, AFailedCloseLeavesEveryFileAsItWas) {
       }
     }
   }
-}
-
-// A signal whose default action dumps core leaves no core file in a child.
-void NoCoreFiles() {
-  const struct rlimit none = {0, 0};
-  setrlimit(RLIMIT_CORE, &none);
-}
-
-// Runs `child` in a child process, which then exits with status 0; its
-// wait status.
-int StatusOfChild(const std::function<void()>& child) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    NoCoreFiles();
-    child();
-    _exit(0);
-  }
-  int status = -1;
-  if (pid > 0) waitpid(pid, &status, 0);
-  return status;
 }
 
 struct SignalCase {
