@@ -355,7 +355,7 @@ bool OutputCalls::SyncDirectory(const Place& place) const {
 
 // The signals are held by the calling thread, the only one the process has
 // while a temporary file is being created or renamed: the threads that index
-// a picture have ended by then.
+// a picture start once the output is created and end before it is committed.
 void HoldEndingSignals() {
   const sigset_t set = EndingSignalSet();
   pthread_sigmask(SIG_BLOCK, &set, &g_temporary_to_remove.mask_before_hold);

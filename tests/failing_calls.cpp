@@ -9,6 +9,12 @@
 //                                  fails that one and every later one
 //   SUITE_FAIL_THREADS=K           the K-th pthread_create fails with EAGAIN;
 //                                  "K+" that one and every later one
+//   SUITE_INTERRUPT_CALLS=1        every other pread, write and pwrite of a
+//                                  regular file, starting with the first, is
+//                                  interrupted (EINTR) before it moves a byte
+//   SUITE_SHORTEN_CALLS=N          each pread, write and pwrite of a regular
+//                                  file moves at most N bytes
+//   SUITE_FAIL_DIRECTORY_SYNCS=1   the sync of a directory fails with EIO
 //   SUITE_COUNT_CALLS=PATH         at exit, PATH is written with the number
 //                                  of large allocations and of thread starts
 //                                  asked for: "allocations A threads T\n"
@@ -21,6 +27,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -59,6 +66,38 @@ long long ReadsFailFrom() {
   return value == nullptr ? -1 : std::atoll(value);
 }
 
+// A number setting; 0 when it is not set.
+long Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? 0 : std::atol(value);
+}
+
+bool IsA(int file, mode_t type) {
+  struct stat status;
+  return fstat(file, &status) == 0 && (status.st_mode & S_IFMT) == type;
+}
+
+std::atomic<long> transfers{0};
+
+// Whether a transfer of a regular file is interrupted instead, and how many
+// bytes it may move.
+bool Interrupted(int file) {
+  static const bool interrupting = Setting("SUITE_INTERRUPT_CALLS") != 0;
+  if (!interrupting || !IsA(file, S_IFREG) || transfers++ % 2 != 0) {
+    return false;
+  }
+  errno = EINTR;
+  return true;
+}
+
+std::size_t Shortened(int file, std::size_t count) {
+  static const long most = Setting("SUITE_SHORTEN_CALLS");
+  return most > 0 && count > static_cast<std::size_t>(most) &&
+                 IsA(file, S_IFREG)
+             ? static_cast<std::size_t>(most)
+             : count;
+}
+
 std::atomic<long> large_allocations{0};
 std::atomic<long> thread_starts{0};
 
@@ -80,10 +119,16 @@ using AlignedAlloc = void* (*)(std::size_t, std::size_t);
 using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*,
                               void* (*)(void*), void*);
 using Pread = ssize_t (*)(int, void*, std::size_t, off_t);
+using Write = ssize_t (*)(int, const void*, std::size_t);
+using Pwrite = ssize_t (*)(int, const void*, std::size_t, off_t);
+using Fsync = int (*)(int);
 std::atomic<Malloc> next_malloc{nullptr};
 std::atomic<AlignedAlloc> next_aligned_alloc{nullptr};
 std::atomic<PthreadCreate> next_pthread_create{nullptr};
 std::atomic<Pread> next_pread{nullptr};
+std::atomic<Write> next_write{nullptr};
+std::atomic<Pwrite> next_pwrite{nullptr};
+std::atomic<Fsync> next_fsync{nullptr};
 
 // The counts, written when the program exits.
 struct CountsAtExit {
@@ -96,7 +141,8 @@ struct CountsAtExit {
                       large_allocations.load(), thread_starts.load());
     const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (file < 0) return;
-    if (write(file, line, static_cast<std::size_t>(length)) != length) {
+    if (Next(next_write, "write")(file, line,
+                                  static_cast<std::size_t>(length)) != length) {
       std::fprintf(stderr, "failing_calls: cannot write %s\n", path);
     }
     close(file);
@@ -144,11 +190,38 @@ ssize_t pread(int file, void* destination, std::size_t count, off_t offset) {
     errno = EIO;
     return -1;
   }
-  return Next(next_pread, "pread")(file, destination, count, offset);
+  if (Interrupted(file)) return -1;
+  return Next(next_pread, "pread")(file, destination, Shortened(file, count),
+                                   offset);
 }
 
 ssize_t pread64(int file, void* destination, std::size_t count, off_t offset) {
   return pread(file, destination, count, offset);
+}
+
+ssize_t write(int file, const void* bytes, std::size_t count) {
+  if (Interrupted(file)) return -1;
+  return Next(next_write, "write")(file, bytes, Shortened(file, count));
+}
+
+ssize_t pwrite(int file, const void* bytes, std::size_t count, off_t offset) {
+  if (Interrupted(file)) return -1;
+  return Next(next_pwrite, "pwrite")(file, bytes, Shortened(file, count),
+                                     offset);
+}
+
+ssize_t pwrite64(int file, const void* bytes, std::size_t count,
+                 off_t offset) {
+  return pwrite(file, bytes, count, offset);
+}
+
+int fsync(int file) {
+  static const bool failing = Setting("SUITE_FAIL_DIRECTORY_SYNCS") != 0;
+  if (failing && IsA(file, S_IFDIR)) {
+    errno = EIO;
+    return -1;
+  }
+  return Next(next_fsync, "fsync")(file);
 }
 
 }  // extern "C"
