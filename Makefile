@@ -146,8 +146,12 @@ fuzz:
 # GoogleTest is built for the target from Debian's sources; the unit tests
 # run under qemu-user (the toolchain's emulator); the native end-to-end
 # tests run the cross-built programs through qemu-user.
+ifneq ($(filter test-cross,$(MAKECMDGOALS)),)
+ifeq ($(filter $(ARCH),$(CROSS_ARCHS)),)
+$(error ARCH must be one of $(CROSS_ARCHS))
+endif
+endif
 test-cross: tests-built
-	$(if $(filter $(ARCH),$(CROSS_ARCHS)),,$(error ARCH must be one of $(CROSS_ARCHS)))
 	cmake -S $(GOOGLETEST_SOURCE) -B $(CROSS_BUILD_DIR)/googletest \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(ARCH)-linux-gnu.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
