@@ -473,18 +473,23 @@ TEST(FullDisk, AfterTheFirstFourKibibytesKeepsTheEarlierOutput) {
 TEST(Memory, APictureThatPassesTheSizeCheckButCannotBeHeldIsReported) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's memory limit";
   // 8192 x 8192 pixels, and the file (sparse) holds them all. They are read
-  // in strips of 128 rows (up to four processors) to 512 rows (sixteen or
-  // more), whose pixels take 3 to 12 MiB and their indexes 1 to 4 MiB, twice
-  // over so that the next strip can be read while one is indexed. The run
-  // may take 8 MiB in all, or, under the address sanitizer, which caps each
-  // allocation, 2 MiB at once.
+  // in strips of 16 rows, whose pixels and indexes take 512 KiB; each
+  // indexing thread has a strip's room of its own, all taken at once before
+  // the first strip is read. On 8 processors that is 4 MiB: the run may
+  // take 4 MiB of address space in all, or, under the address sanitizer,
+  // which caps each allocation, 1 MiB at once.
+  if (UsableProcessors() < 8) {
+    GTEST_SKIP()
+        << "needs 8 processors, for the strips' room to pass the limit";
+  }
   ScratchDir dir;
   dir.Write("big.tga", TgaHeaderOf(8192, 8192));
   ASSERT_EQ(truncate(dir.PathOf("big.tga").c_str(), 18 + 8192ll * 8192 * 3), 0);
   dir.Write("big.lmp", kEarlierLmp);
   RunOptions options;
+  options.processors = 8;
   options.memory_limit_bytes =
-      ProgramsUseAddressSanitizer() ? 2ull << 20 : 8ull << 20;
+      ProgramsUseAddressSanitizer() ? 1ull << 20 : 4ull << 20;
   const RunResult run = RunProgram("pixdex", {"big.tga"}, dir.path(), options);
   ExpectRun(run,
             transcript::kPixdexBanner + transcript::Opening("big.tga") +

@@ -298,6 +298,12 @@ std::string BuiltinPaletteFileBytes() {
                      std::istreambuf_iterator<char>());
 }
 
+unsigned UsableProcessors() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+  return static_cast<unsigned>(CPU_COUNT(&allowed));
+}
+
 bool ProgramsRunNatively() {
   return Environment("SUITE_PROGRAM_RUNNER").empty();
 }

@@ -86,6 +86,9 @@ std::string ProgramFile(const std::string& program);
 // installed.
 std::string BuiltinPaletteFileBytes();
 
+// How many processors the test may run on (its affinity mask).
+unsigned UsableProcessors();
+
 // True when the programs run natively, so that tests which depend on the
 // host's file-system semantics (permissions, resource limits) apply.
 bool ProgramsRunNatively();
