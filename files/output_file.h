@@ -1,9 +1,10 @@
 // Writing an output file into place, as one transaction: Create makes the
 // output's temporary file in the output's directory, Write appends to it
 // piece by piece, and Commit gives it the output's identity (the permission
-// bits, owner and group of the file it replaces), syncs it, closes it,
-// gives it the output's name and syncs the directory, so that the new name
-// survives a power loss. An output not committed is discarded, by Discard
+// bits, owner and group of the file it replaces), syncs it, closes it and
+// gives it the output's name (an unnamed file is closed once it has a name,
+// which a failed close takes away again), then syncs the directory, so that
+// the new name survives a power loss. An output not committed is discarded, by Discard
 // or when it goes out of scope, and leaves any earlier file at the output
 // path as it was and no temporary file behind.
 //
