@@ -1,28 +1,26 @@
 #include "files/output_file.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <optional>
-#include <climits>
-#include <csignal>
-#include <functional>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/directory_contents.h"
 #include "tests/scratch_directory.h"
 
 namespace {
-
-using Names = std::vector<std::string>;
 
 bool Write(const std::string& path, const std::string& bytes) {
   return WriteFileIntoPlace(path.c_str(),
@@ -68,8 +66,7 @@ TEST(WriteFileIntoPlaceTest, WritesTheBytesAndLeavesOnlyTheOutput) {
   ScratchDir dir;
   const std::string bytes("\x00\x01\xFFpixels\n\r\x00", 11);
   ASSERT_TRUE(Write(dir.PathOf("out.lmp"), bytes));
-  EXPECT_EQ(dir.Read("out.lmp"), bytes);
-  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  ExpectDirectoryHolds(dir, {{"out.lmp", bytes}});
 }
 
 TEST(WriteFileIntoPlaceTest, WritesContentsGivenPieceByPiece) {
@@ -84,9 +81,8 @@ TEST(WriteFileIntoPlaceTest, WritesContentsGivenPieceByPiece) {
                        output->Write(pixels, 0) &&
                        output->Write(pixels, sizeof pixels) && output->Commit();
   ASSERT_TRUE(written);
-  EXPECT_EQ(dir.Read("out.lmp"),
-            std::string("\x02\0\0\0\x01\0\0\0\xFE\x07", 10));
-  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  ExpectDirectoryHolds(
+      dir, {{"out.lmp", std::string("\x02\0\0\0\x01\0\0\0\xFE\x07", 10)}});
 }
 
 TEST(WriteFileIntoPlaceTest, WritesPiecesAtTheirOffsetsFromSeveralThreads) {
@@ -121,8 +117,7 @@ TEST(WriteFileIntoPlaceTest, WritesPiecesAtTheirOffsetsFromSeveralThreads) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_TRUE(all_written);
   ASSERT_TRUE(output->Commit());
-  EXPECT_EQ(dir.Read("out.lmp"), expected);
-  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  ExpectDirectoryHolds(dir, {{"out.lmp", expected}});
 }
 
 TEST(WriteFileIntoPlaceTest, ContentsThatFailPartWayAreNotSaved) {
@@ -142,8 +137,7 @@ TEST(WriteFileIntoPlaceTest, ContentsThatFailPartWayAreNotSaved) {
         EXPECT_FALSE(output->Commit());
       }
     }
-    EXPECT_EQ(dir.Read("out.lmp"), "earlier");
-    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+    ExpectDirectoryHolds(dir, {{"out.lmp", "earlier"}});
   }
 }
 
@@ -151,8 +145,7 @@ TEST(WriteFileIntoPlaceTest, ReplacesAnEarlierFile) {
   ScratchDir dir;
   dir.Write("out.lmp", "an earlier, longer file");
   ASSERT_TRUE(Write(dir.PathOf("out.lmp"), "new"));
-  EXPECT_EQ(dir.Read("out.lmp"), "new");
-  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  ExpectDirectoryHolds(dir, {{"out.lmp", "new"}});
 }
 
 TEST(WriteFileIntoPlaceTest, WritesThroughASymbolicLink) {
@@ -167,17 +160,15 @@ TEST(WriteFileIntoPlaceTest, WritesThroughASymbolicLink) {
   struct stat status;
   ASSERT_EQ(lstat(dir.PathOf("palette.lmp").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
-  EXPECT_EQ(dir.Read("shared/palette.lmp"), "new");
-  EXPECT_EQ(dir.List(), (Names{"palette.lmp", "shared"}));
-  EXPECT_EQ(dir.List("shared"), Names{"palette.lmp"});
+  ExpectDirectoryHolds(dir,
+                       {{"palette.lmp", "new"}, {"shared/palette.lmp", "new"}});
 }
 
 TEST(WriteFileIntoPlaceTest, WritesThroughADanglingLinkAndRefusesALoop) {
   ScratchDir dir;
   ASSERT_EQ(symlink("new.lmp", dir.PathOf("out.lmp").c_str()), 0);
   ASSERT_TRUE(Write(dir.PathOf("out.lmp"), "new"));
-  EXPECT_EQ(dir.Read("new.lmp"), "new");
-  EXPECT_EQ(dir.List(), (Names{"new.lmp", "out.lmp"}));
+  ExpectDirectoryHolds(dir, {{"new.lmp", "new"}, {"out.lmp", "new"}});
   char target[16] = {};
   ASSERT_EQ(readlink(dir.PathOf("out.lmp").c_str(), target, sizeof target - 1),
             7);
@@ -186,7 +177,10 @@ TEST(WriteFileIntoPlaceTest, WritesThroughADanglingLinkAndRefusesALoop) {
   ASSERT_EQ(symlink("b", dir.PathOf("a").c_str()), 0);
   ASSERT_EQ(symlink("a", dir.PathOf("b").c_str()), 0);
   EXPECT_FALSE(Write(dir.PathOf("a"), "new"));
-  EXPECT_EQ(dir.List(), (Names{"a", "b", "new.lmp", "out.lmp"}));
+  ExpectDirectoryHolds(dir, {{"a", "<missing>"},
+                             {"b", "<missing>"},
+                             {"new.lmp", "new"},
+                             {"out.lmp", "new"}});
 }
 
 TEST(WriteFileIntoPlaceTest, GivesThePermissionsOfAPlainCreate) {
@@ -207,15 +201,14 @@ TEST(WriteFileIntoPlaceTest, GivesThePermissionsOfAPlainCreate) {
 TEST(WriteFileIntoPlaceTest, FailsWhenTheDirectoryIsMissing) {
   ScratchDir dir;
   EXPECT_FALSE(Write(dir.PathOf("missing/out.lmp"), "bytes"));
-  EXPECT_EQ(dir.List(), Names{});
+  ExpectDirectoryHolds(dir, {});
 }
 
 TEST(WriteFileIntoPlaceTest, FailsWhenThePathIsADirectory) {
   ScratchDir dir;
   dir.MakeDirectory("out.lmp/inside");
   EXPECT_FALSE(Write(dir.PathOf("out.lmp"), "bytes"));
-  EXPECT_EQ(dir.List(), Names{"out.lmp"});
-  EXPECT_EQ(dir.List("out.lmp"), Names{"inside"});
+  ExpectDirectoryHolds(dir, {{"out.lmp/inside/", ""}});
 }
 
 // A file-size limit makes every write that would grow a file beyond it
@@ -265,8 +258,7 @@ TEST(WriteFileIntoPlaceTest, LeavesTheEarlierFileWhenTheDiskIsFull) {
       std::signal(SIGXFSZ, previous_handler);
 
       EXPECT_FALSE(written);
-      EXPECT_EQ(dir.Read("out.lmp"), "earlier");
-      EXPECT_EQ(dir.List(), Names{"out.lmp"});
+      ExpectDirectoryHolds(dir, {{"out.lmp", "earlier"}});
     }
   }
 }
@@ -279,8 +271,8 @@ TEST(WriteFileIntoPlaceTest, ReplacedFileKeepsItsPermissionsAndOwner) {
     dir.Write("out.lmp", "earlier");
     ASSERT_EQ(chmod(dir.PathOf("out.lmp").c_str(), mode), 0);
     // Root may give the file away; others keep their own.
-    const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
-    const gid_t group = geteuid() == 0 ? 65534 : getegid();
+    const uid_t owner = geteuid() == 0 ? kNobody : geteuid();
+    const gid_t group = geteuid() == 0 ? kNobody : getegid();
     ASSERT_EQ(chown(dir.PathOf("out.lmp").c_str(), owner, group), 0);
     if (geteuid() != 0 && (mode & 0200) == 0) continue;  // may not write it
     ASSERT_TRUE(Write(dir.PathOf("out.lmp"), "new"));
@@ -307,10 +299,11 @@ TEST(WriteFileIntoPlaceTest, WritesAnOutputDirectlyUnderTheRoot) {
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "status " << status;
-  EXPECT_EQ(dir.List(), (Names{"out.lmp", "sub", "target.lmp"}));
-  EXPECT_EQ(dir.List("sub"), Names{"link.lmp"});
-  EXPECT_EQ(dir.Read("out.lmp"), "under the root");
-  EXPECT_EQ(dir.Read("target.lmp"), "through the link");
+  // Seen from outside the child's root, the link leads to the host's
+  // /target.lmp, which is not there.
+  ExpectDirectoryHolds(dir, {{"out.lmp", "under the root"},
+                             {"sub/link.lmp", "<missing>"},
+                             {"target.lmp", "through the link"}});
 }
 
 // A directory nest whose deepest file path is exactly the longest that open
@@ -336,8 +329,7 @@ TEST(WriteFileIntoPlaceTest, WritesAnOutputPathAtTheLengthLimit) {
   // Read back by the same path: ScratchDir joins dir.path(), "/" and the
   // path within it, which makes no longer path than the limit.
   const std::string name_in_dir = path.substr(dir.path().size() + 1);
-  EXPECT_EQ(dir.List(DirectoryPartOf(name_in_dir)), Names{"out.lmp"});
-  EXPECT_EQ(dir.Read(name_in_dir), "second");
+  ExpectDirectoryHolds(dir, {{name_in_dir, "second"}});
   RemoveNest(dir.path(), path);
 }
 
@@ -441,7 +433,7 @@ struct OrderCase {
   const char* label;
   bool unnamed;
   bool earlier_output;
-  Names calls;
+  std::vector<std::string> calls;
 };
 
 TEST(WriteFileIntoPlaceOrderTest,
@@ -474,8 +466,7 @@ TEST(WriteFileIntoPlaceOrderTest,
     g_failing_call.clear();
     ASSERT_TRUE(WriteRecorded(dir.PathOf("out.lmp"), "new", c.unnamed));
     EXPECT_EQ(g_calls, c.calls);
-    EXPECT_EQ(dir.Read("out.lmp"), "new");
-    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+    ExpectDirectoryHolds(dir, {{"out.lmp", "new"}});
   }
 }
 
@@ -512,8 +503,7 @@ TEST(WriteFileIntoPlaceOrderTest, EveryFailingStepIsReported) {
     dir.Write("out.lmp", "earlier");
     g_failing_call = c.failing_call;
     EXPECT_FALSE(WriteRecorded(dir.PathOf("out.lmp"), "new", c.unnamed));
-    EXPECT_EQ(dir.Read("out.lmp"), c.expected_output);
-    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+    ExpectDirectoryHolds(dir, {{"out.lmp", c.expected_output}});
     EXPECT_EQ(g_calls.back(), "close place");
   }
   g_failing_call.clear();
@@ -529,18 +519,16 @@ TEST(WriteFileIntoPlaceOrderTest, TemporaryNamesAllTakenIsAFailure) {
                                       << (unnamed ? ", unnamed" : ", named"));
       ScratchDir dir;
       dir.Write("out.lmp", "earlier");
-      Names names{"out.lmp"};
+      DirectoryContents expected = {
+          {"out.lmp", taken < 100 ? "new" : "earlier"}};
       for (int i = 0; i < taken; ++i) {
         dir.Write(".tmp-7-" + std::to_string(i), "someone else's");
-        names.push_back(".tmp-7-" + std::to_string(i));
+        expected[".tmp-7-" + std::to_string(i)] = "someone else's";
       }
-      std::sort(names.begin(), names.end());
       g_failing_call.clear();
       EXPECT_EQ(WriteRecorded(dir.PathOf("out.lmp"), "new", unnamed),
                 taken < 100);
-      EXPECT_EQ(dir.Read("out.lmp"), taken < 100 ? "new" : "earlier");
-      EXPECT_EQ(dir.List(), names);
-      EXPECT_EQ(dir.Read(".tmp-7-0"), "someone else's");
+      ExpectDirectoryHolds(dir, expected);
     }
   }
 }
@@ -559,10 +547,9 @@ TEST(WriteFileIntoPlaceOrderTest, AFailedCloseLeavesEveryFileAsItWas) {
       g_failing_call = "close";
       EXPECT_FALSE(WriteRecorded(dir.PathOf("out.lmp"), "new", unnamed));
       g_failing_call.clear();
-      EXPECT_EQ(dir.List(), earlier ? Names{"out.lmp"} : Names{});
-      if (earlier) {
-        EXPECT_EQ(dir.Read("out.lmp"), "earlier");
-      }
+      ExpectDirectoryHolds(dir, earlier
+                                    ? DirectoryContents{{"out.lmp", "earlier"}}
+                                    : DirectoryContents{});
     }
   }
 }
@@ -623,8 +610,7 @@ TEST(WriteFileIntoPlaceSignalTest, EndingSignalsLeaveNoTemporaryFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
         << "status " << status;
-    EXPECT_EQ(dir.Read("out.lmp"), c.expected_output);
-    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+    ExpectDirectoryHolds(dir, {{"out.lmp", c.expected_output}});
   }
 }
 
@@ -643,8 +629,7 @@ TEST(WriteFileIntoPlaceSignalTest, IgnoredSignalsStayIgnored) {
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status;
-    EXPECT_EQ(dir.Read("out.lmp"), "new");
-    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+    ExpectDirectoryHolds(dir, {{"out.lmp", "new"}});
   }
 }
 
@@ -662,8 +647,7 @@ TEST(WriteFileIntoPlaceSignalTest, AnEndingSignalEndsTheRunByItsOwnAction) {
   });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
       << "status " << status;
-  EXPECT_EQ(dir.Read("out.lmp"), "earlier");
-  EXPECT_EQ(dir.List(), Names{"out.lmp"});
+  ExpectDirectoryHolds(dir, {{"out.lmp", "earlier"}});
 }
 
 // Once the output is saved each signal has the action the run started
@@ -689,8 +673,7 @@ TEST(WriteFileIntoPlaceSignalTest, EachSignalGetsItsOwnActionBack) {
     });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
         << "status " << status;
-    EXPECT_EQ(dir.Read("out.lmp"), "new");
-    EXPECT_EQ(dir.List(), Names{"out.lmp"});
+    ExpectDirectoryHolds(dir, {{"out.lmp", "new"}});
   }
 }
 
