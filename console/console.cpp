@@ -147,12 +147,7 @@ bool CheckLmpHoldsPixels(const InputFile& file, const char* path,
   return HoldsOrReportTruncated(LmpFileHoldsPixels(header, file.size()), path);
 }
 
-bool ReadLmpPixelsReporting(InputFile& file, const char* path,
-                            const LmpHeader& header, std::uint8_t* indexes) {
-  std::printf("Reading LMP buffer... \n");
-  return ReadLastOrReportTruncated(file, path, kLmpHeaderSize, indexes,
-                                   LmpPixelCount(header));
-}
+void PrintReadingLmpPixels() { std::printf("Reading LMP buffer... \n"); }
 
 namespace {
 

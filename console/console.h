@@ -72,9 +72,8 @@ bool CheckLmpFitsTga(const char* path, const LmpHeader& header);
 bool CheckLmpHoldsPixels(const InputFile& file, const char* path,
                          const LmpHeader& header);
 
-// "Reading LMP buffer...", then the indexes into `indexes`; closes the file.
-bool ReadLmpPixelsReporting(InputFile& file, const char* path,
-                            const LmpHeader& header, std::uint8_t* indexes);
+// "Reading LMP buffer...": the indexes are then read a strip at a time.
+void PrintReadingLmpPixels();
 
 // Refuses an output that would replace one of `inputs` (null entries are
 // skipped); otherwise "Saving output to <path>..." and the output created,

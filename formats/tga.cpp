@@ -118,22 +118,25 @@ std::uint64_t TgaFileSize(const TgaHeader& header) {
   return TgaPixelBlockOffset(header) + TgaPixelBlockSize(header);
 }
 
+void DrawIndexesAsBgr(const std::uint8_t* indexes, std::uint64_t count,
+                      const Palette& palette, std::uint8_t* bgr) {
+  for (std::uint64_t i = 0; i < count; ++i, bgr += kTgaBytesPerPixel) {
+    const Rgb& colour = palette[indexes[i]];
+    bgr[0] = colour.blue;
+    bgr[1] = colour.green;
+    bgr[2] = colour.red;
+  }
+}
+
 void DrawIndexedTga(const TgaHeader& header, const std::uint8_t* indexes,
                     const Palette& palette, std::uint8_t* file) {
   const TgaHeaderBytes header_bytes = EncodeTgaHeader(header);
   std::copy(header_bytes.begin(), header_bytes.end(), file);
   std::uint8_t* pixels = file + TgaPixelBlockOffset(header);
-  const std::uint8_t* index = indexes;
   for (std::uint32_t y = 0; y < header.height; ++y) {
     std::uint8_t* row = pixels + TgaRowOffset(header, y);
-    std::uint8_t* bgr = row;
-    for (std::uint32_t c = 0; c < header.width; ++c, ++index) {
-      const Rgb& colour = palette[*index];
-      bgr[0] = colour.blue;
-      bgr[1] = colour.green;
-      bgr[2] = colour.red;
-      bgr += kTgaBytesPerPixel;
-    }
+    DrawIndexesAsBgr(indexes + std::uint64_t{header.width} * y, header.width,
+                     palette, row);
     // Reversing is its own inverse: this stores a row right to left.
     TgaRowToLeftToRight(header, row);
   }

@@ -108,6 +108,11 @@ TgaHeader WrittenTopRowFirstTgaHeader(std::uint16_t width,
 // Bytes of the whole file up to the end of the pixel block.
 std::uint64_t TgaFileSize(const TgaHeader& header);
 
+// Each of `count` palette indexes as the 3 bytes of its colour in a pixel
+// block: blue, green, red, into `bgr`.
+void DrawIndexesAsBgr(const std::uint8_t* indexes, std::uint64_t count,
+                      const Palette& palette, std::uint8_t* bgr);
+
 // Writes the TgaFileSize bytes of a picture of indexes (top row first) drawn
 // in their colours, the rows in the order of `header` (a Written...Header).
 void DrawIndexedTga(const TgaHeader& header, const std::uint8_t* indexes,

@@ -7,9 +7,9 @@
 
 #include "console/active_palette.h"
 #include "console/console.h"
-#include "files/byte_buffer.h"
+#include "files/output_file.h"
 #include "formats/lmp_picture.h"
-#include "formats/tga.h"
+#include "pixdraw/tga_strips.h"
 
 namespace {
 
@@ -39,27 +39,26 @@ int RunPixdraw(int argc, char** argv) {
   if (!CheckLmpFitsTga(input_path, header)) return 1;
   if (!CheckLmpHoldsPixels(*input, input_path, header)) return 1;
 
-  std::optional<ByteBuffer> indexes = AllocateOrReport(LmpPixelCount(header));
-  if (!indexes) return 1;
-  if (!ReadLmpPixelsReporting(*input, input_path, header, indexes->data())) {
+  // The indexes are read, drawn and written a strip of rows at a time.
+  std::optional<TgaStrips> strips = TgaStrips::Allocate(header);
+  if (!strips) {
+    PrintOutOfMemory();
     return 1;
   }
+  PrintReadingLmpPixels();
 
   const std::optional<ActivePalette> palette = LoadActivePalette();
   if (!palette) return 1;
-
-  const TgaHeader tga =
-      WrittenTopRowFirstTgaHeader(static_cast<std::uint16_t>(header.width),
-                                  static_cast<std::uint16_t>(header.height));
-  std::optional<ByteBuffer> picture = AllocateOrReport(TgaFileSize(tga));
-  if (!picture) return 1;
   std::printf("Drawing indexes as BGR... \n");
-  DrawIndexedTga(tga, indexes->data(), palette->entries, picture->data());
 
   const std::string output_path = TgaOutputPath(input_path);
-  if (!SaveOutput(output_path.c_str(), picture->data(), picture->size(),
-                  {input_path, palette->path()})) {
+  std::optional<OutputFile> output =
+      CreateOutput(output_path.c_str(), {input_path, palette->path()});
+  if (!output) return 1;
+  if (!strips->WriteTga(*input, palette->entries, *output)) {
+    PrintTruncated(input_path);
     return 1;
   }
+  if (!CommitOutput(*output, output_path.c_str())) return 1;
   return 0;
 }

@@ -127,8 +127,8 @@ TEST(FailingReads, APixelBlockThatCannotBeReadIsReportedOnce) {
           .Runs("pixdraw", {"w.lmp"})
           .In(pixdraw)
           .With(Failing({"SUITE_FAIL_READS_FROM=8"}))
-          .Prints(transcript::PixdrawResolution("w.lmp", 3, 2) +
-                  transcript::kReadingLmpPixels + Truncated("w.lmp"))
+          .Prints(transcript::PixdrawDrawn("w.lmp", 3, 2, kPaletteMissing) +
+                  Truncated("w.lmp"))
           .Exits(1)
           .Leaves(pixdraw),
       ProgramCase("pixdex, one pixel")

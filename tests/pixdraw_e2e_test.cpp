@@ -110,6 +110,12 @@ TEST(PixdrawDraw, EveryPictureIsDrawnInTheActivePalette) {
        Indexes(8, 250, 1), kPalette + std::string(232, '\x11'), {}},
       {"width read from more than one byte", {"strip.lmp"}, 300, 1,
        Indexes(300, 0, 1), kPalette, {}},
+      // Strips of 2^18 pixels: 374 rows of 700, twice, then 252 rows; 4 rows
+      // of 65535, then one.
+      {"three strips, the last one shorter", {"tall.lmp"}, 700, 1000,
+       Indexes(700000, 5, 3), kPalette, {}},
+      {"rows as wide as a TGA holds", {"wide.lmp"}, 65535, 5,
+       Indexes(65535 * 5, 1, 11), kPalette, {}},
       {"0 x 0", {"none.lmp"}, 0, 0, "", kPalette, {}},
       {"3 x 0", {"none.lmp"}, 3, 0, "", "", {}},
       {"0 x 3", {"none.lmp"}, 0, 3, "", kPalette, {}},
@@ -272,41 +278,67 @@ TEST(PixdrawRefusal, EveryFailureLeavesEveryFileAsItWas) {
   }
 }
 
-TEST(PixdrawRefusal, AllocationFailuresAreReportedAfterTheSizeCheck) {
+TEST(PixdrawMemory, APictureLargerThanTheMemoryLimitIsDrawnInStrips) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's memory limit";
-  // Sparse files: the indexes of 20000 x 20000 pixels (400 MB) cannot be
-  // had under the limit; those of 5000 x 5000 (25 MB) can, but not the 75 MB
-  // TGA drawn of them.
-  struct Case {
-    std::uint32_t side;
-    std::string transcript;
-  };
-  const Case cases[] = {
-      {20000, PixdrawResolution("big.lmp", 20000, 20000) + kOutOfMemory},
-      {5000, PixdrawResolution("big.lmp", 5000, 5000) + kReadingLmpPixels +
-                 kPaletteMissing + kOutOfMemory},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.side);
-    ScratchDir dir;
-    dir.Write("big.lmp", Le32(c.side) + Le32(c.side));
-    std::filesystem::resize_file(dir.PathOf("big.lmp"),
-                                 8 + std::uint64_t{c.side} * c.side);
-    ASSERT_EQ(chmod(dir.PathOf("big.lmp").c_str(), 0644), 0);
-    RunOptions options;
-    options.memory_limit_bytes = 64ull << 20;
-    const RunResult run =
-        RunProgram("pixdraw", {"big.lmp"}, dir.path(), options);
-    ExpectRun(run, c.transcript, 1);
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"big.lmp"});
-    // The input as it was: its size, and its header (the rest is a hole).
-    EXPECT_EQ(std::filesystem::file_size(dir.PathOf("big.lmp")),
-              8 + std::uint64_t{c.side} * c.side);
-    std::ifstream input(dir.PathOf("big.lmp"), std::ios::binary);
-    std::string header(8, '\0');
-    input.read(header.data(), 8);
-    EXPECT_EQ(header, Le32(c.side) + Le32(c.side));
+  // A sparse LMP of 5000 x 5000 pixels, every index 0 (25 MB of holes), is
+  // drawn under a limit of 64 MiB, which neither its indexes and the 75 MB
+  // TGA together nor the TGA alone would fit: the TGA of black pixels, entry
+  // 0 of the built-in palette, top row first.
+  constexpr std::uint32_t kSide = 5000;
+  ScratchDir dir;
+  dir.Write("big.lmp", Le32(kSide) + Le32(kSide));
+  std::filesystem::resize_file(dir.PathOf("big.lmp"),
+                               8 + std::uint64_t{kSide} * kSide);
+  ASSERT_EQ(chmod(dir.PathOf("big.lmp").c_str(), 0644), 0);
+  RunOptions options;
+  options.memory_limit_bytes = 64ull << 20;
+  const RunResult run = RunProgram("pixdraw", {"big.lmp"}, dir.path(), options);
+  ExpectRun(run, PixdrawDrawn("big.lmp", kSide, kSide, kPaletteMissing), 0);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.lmp", "big.lmp.tga"}));
+  const std::string drawn = dir.Read("big.lmp.tga");
+  ASSERT_EQ(drawn.size(), 18 + 3ull * kSide * kSide);
+  EXPECT_EQ(drawn.substr(0, 18),
+            TgaHeaderOf(kSide, kSide, TopRowFirstTga()));
+  EXPECT_EQ(drawn.find_first_not_of('\0', 18), std::string::npos);
+}
+
+TEST(PixdrawMemory, AnAllocationThatFailsEndsInTheOutOfMemoryLine) {
+  if (!ProgramsRunNatively() || ProgramsUseAddressSanitizer()) {
+    GTEST_SKIP() << "needs a preloaded library";
   }
+  // 200 x 100 pixels: one strip, whose buffers of indexes and colours are
+  // both large allocations. All large allocations of a run, and each of the
+  // first eight in turn (a run makes fewer), made to fail: the run either ends in the out-of-memory line
+  // after the size check with every file as it was, or draws the picture;
+  // with all of them failing, the strip cannot be had.
+  const std::string indexes = Indexes(20000, 0, 7);
+  const DirectoryContents before = {{"w.lmp", Lmp(200, 100, indexes)},
+                                    {"palette.lmp", kPalette},
+                                    {"w.lmp.tga", "earlier picture"}};
+  DirectoryContents drawn = before;
+  drawn["w.lmp.tga"] = ExpectedTga(200, 100, indexes, kPalette);
+  const auto run_failing = [&](const std::string& which) {
+    SCOPED_TRACE(which);
+    ScratchDir dir;
+    dir.Write(before);
+    RunOptions options;
+    options.failing_calls = {"SUITE_FAIL_LARGE_ALLOCATIONS=" + which};
+    const RunResult run =
+        RunProgram("pixdraw", {"w.lmp"}, dir.path(), options);
+    if (run.exit_status == 1) {
+      ExpectRun(run, PixdrawResolution("w.lmp", 200, 100) + kOutOfMemory, 1);
+      ExpectDirectoryHolds(dir, before);
+    } else {
+      ExpectRun(run, PixdrawDrawn("w.lmp", 200, 100, kPaletteFound), 0);
+      ExpectDirectoryHolds(dir, drawn);
+    }
+    return run.exit_status == 1;
+  };
+  EXPECT_TRUE(run_failing("1+"));
+  int out_of_memory = 0;
+  for (int k = 1; k <= 8; ++k) out_of_memory += run_failing(std::to_string(k));
+  // The two buffers of the strip at least.
+  EXPECT_GE(out_of_memory, 2);
 }
 
 // ---------------------------------------------------------------------------
