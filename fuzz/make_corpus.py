@@ -92,6 +92,8 @@ def pictures():
 
 
 PIXDEX, SWATCHGRAB, SWATCHDRAW, PIXDRAW = 0, 1, 2, 3
+# palettefit: bits 6 and 7 of the control byte both set.
+PALETTEFIT = 0xC0
 IN_TGA, IN_LMP, PALETTE_LMP, OUTPUT_TGA = 0, 1, 2, 3
 
 
@@ -176,6 +178,13 @@ def program_runs(pics, pals):
         PIXDRAW, lmp(3, 2), name=IN_LMP, palette=pals["one_short"])
     runs["pixdraw_palette_as_input"] = program_run(
         PIXDRAW, lmp(2, 2), name=PALETTE_LMP)
+    # Inputs of at most 1024 bytes; a 16 x 16 swatch holds 256 colours.
+    for key in ("3x2_o00", "swatch_o00", "swatch_o20", "0x0", "cut_short",
+                "depth32"):
+        runs["palettefit_" + key] = program_run(
+            PALETTEFIT, pics[key], palette=pals["mixed"], earlier_output=True)
+    runs["palettefit_palette_as_input"] = program_run(
+        PALETTEFIT, pics["1x1"], name=PALETTE_LMP)
     return runs
 
 

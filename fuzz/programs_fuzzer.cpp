@@ -1,4 +1,4 @@
-// Fuzzes the four programs from end to end: each run's files are written
+// Fuzzes the five programs from end to end: each run's files are written
 // into a private scratch directory, the program's own run function runs
 // there on them, and its whole transcript, its exit status and every file
 // left in the directory are compared with what the programs are documented
@@ -10,6 +10,8 @@
 //                         3 pixdraw
 //               bits 2-3  the input's name: in.tga, in.lmp, palette.lmp,
 //                         output.tga
+//               bits 6-7  both set: palettefit instead, on that one input,
+//                         when it is at most kPalettefitInput bytes long
 //               bit 4     a "palette.lmp" of its own is there
 //               bit 5     an earlier output file is there
 //   bytes 1-2   the length of that "palette.lmp", little-endian
@@ -30,8 +32,13 @@
 #include <string>
 #include <vector>
 
+#include <set>
+
 #include "formats/palette.h"
 #include "fuzz/require.h"
+#include "palettefit/colour_histogram.h"
+#include "palettefit/fit.h"
+#include "palettefit/palettefit.h"
 #include "palettes/builtin_palette.h"
 #include "search/search.h"
 #include "pixdex/pixdex.h"
@@ -44,12 +51,21 @@
 
 namespace {
 
-enum class Program { kPixdex, kSwatchgrab, kSwatchdraw, kPixdraw };
+enum class Program {
+  kPixdex,
+  kSwatchgrab,
+  kSwatchdraw,
+  kPixdraw,
+  kPalettefit
+};
 
 const char* const kInputNames[] = {"in.tga", "in.lmp", "palette.lmp",
                                    "output.tga"};
 constexpr char kPaletteName[] = "palette.lmp";
 constexpr char kEarlierOutput[] = "earlier output\n";
+// palettefit's rounds over a few hundred colours take a good part of a
+// second under the sanitizers: its inputs are kept to a few hundred pixels.
+constexpr std::size_t kPalettefitInput = 1024;
 
 struct Run {
   Program program;
@@ -87,10 +103,15 @@ Run RunFromInput(const std::uint8_t* data, std::size_t size) {
   }
   run.files[run.input_name] =
       std::string(reinterpret_cast<const char*>(data + at), size - at);
+  if ((control & 0xC0) == 0xC0 && size - at <= kPalettefitInput) {
+    run.program = Program::kPalettefit;
+  }
   if (own_palette) run.files.emplace(kPaletteName, palette);
   if (earlier_output) {
     const std::string output =
-        run.program == Program::kSwatchgrab   ? std::string(kPaletteName)
+        run.program == Program::kSwatchgrab ||
+                run.program == Program::kPalettefit
+            ? std::string(kPaletteName)
         : run.program == Program::kSwatchdraw ? std::string("output.tga")
         : run.program == Program::kPixdraw
             ? run.input_name + ".tga"
@@ -306,6 +327,75 @@ Outcome ExpectPixdraw(const Run& run) {
   return outcome;
 }
 
+// palettefit's palette cannot be worked out by hand: the fit's own result
+// for the picture's colours is the expected one (the run must reach it
+// through reading the file as the fit does), and what the palette must be
+// is checked here: entry 255 magenta, entries 0 to 254 all different, every
+// colour an entry when there are at most 255, and the last line the error of
+// pixdex's choice for every pixel, worked out by the plain scan.
+Outcome ExpectPalettefit(const Run& run) {
+  Outcome outcome;
+  const std::string& path = run.input_name;
+  const std::string& file = run.files.at(path);
+  std::string& out = outcome.transcript;
+  const std::optional<TgaLayout> header =
+      CheckedHeader(transcript::kPalettefitBanner, path, file, outcome);
+  if (!header) return outcome;
+  const TgaLayout& tga = *header;
+  out += transcript::Resolution(static_cast<int>(tga.width),
+                                static_cast<int>(tga.height));
+  if (file.size() < tga.PixelEnd()) {
+    return Fail(outcome, transcript::Truncated(path));
+  }
+  out += transcript::kReadingPixels;
+  std::vector<Rgb> pixels;
+  std::set<std::uint32_t> colours;
+  for (unsigned y = 0; y < tga.height; ++y) {
+    for (unsigned c = 0; c < tga.width; ++c) {
+      const std::uint64_t at = tga.PixelAt(y, c);
+      pixels.push_back(Rgb{At(file, at + 2), At(file, at + 1), At(file, at)});
+      colours.insert(ColourKey(pixels.back()));
+    }
+  }
+  out += transcript::PalettefitFitting(pixels.size(), colours.size());
+  outcome.output_name = kPaletteName;
+  if (path == kPaletteName) {
+    return Fail(outcome, transcript::WouldOverwriteAnInput(kPaletteName));
+  }
+  out += transcript::Saving(kPaletteName);
+
+  std::optional<ColourHistogram> histogram = ColourHistogram::Allocate();
+  Require(histogram.has_value(), "the histogram has its memory");
+  for (const Rgb& pixel : pixels) histogram->Add(pixel);
+  histogram->ListColours();
+  const Palette palette = FitPalette(*histogram);
+  Require(palette[255] == Rgb{255, 0, 255}, "entry 255 is magenta");
+  std::set<std::uint32_t> entries;
+  for (std::size_t i = 0; i < 255; ++i) entries.insert(ColourKey(palette[i]));
+  Require(entries.size() == 255, "entries 0 to 254 all differ");
+  std::uint64_t error = 0;
+  for (const Rgb& pixel : pixels) {
+    const Rgb& entry = palette[FindNearestIndex(palette, pixel.red,
+                                                pixel.green, pixel.blue)];
+    const int r = pixel.red - entry.red, g = pixel.green - entry.green,
+              b = pixel.blue - entry.blue;
+    error += static_cast<std::uint64_t>(r * r + g * g + b * b);
+  }
+  Require(colours.size() > 255 || error == 0,
+          "at most 255 colours are fitted exactly");
+  out += error == 0 ? transcript::kPalettefitExact
+                    : transcript::PalettefitFit(
+                          PeakSignalToNoise(error, pixels.size()),
+                          MeanSquaredError(error, pixels.size()));
+  for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+    outcome.output += {static_cast<char>(palette[i].red),
+                       static_cast<char>(palette[i].green),
+                       static_cast<char>(palette[i].blue)};
+  }
+  outcome.exit_status = 0;
+  return outcome;
+}
+
 // Standard output goes to a file of its own while a program runs.
 class StdoutCapture {
  public:
@@ -353,7 +443,8 @@ Outcome RunProgram(const Run& run, const std::string& directory,
   std::string name = run.program == Program::kPixdex       ? "pixdex"
                      : run.program == Program::kSwatchgrab ? "swatchgrab"
                      : run.program == Program::kSwatchdraw ? "swatchdraw"
-                                                           : "pixdraw";
+                     : run.program == Program::kPixdraw    ? "pixdraw"
+                                                           : "palettefit";
   std::string input = run.input_name;
   char* argv[] = {name.data(), input.data(), nullptr};
 
@@ -372,6 +463,9 @@ Outcome RunProgram(const Run& run, const std::string& directory,
       break;
     case Program::kPixdraw:
       outcome.exit_status = RunPixdraw(2, argv);
+      break;
+    case Program::kPalettefit:
+      outcome.exit_status = RunPalettefit(2, argv);
       break;
   }
   outcome.transcript = capture.End();
@@ -392,7 +486,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       run.program == Program::kPixdex       ? ExpectPixdex(run)
       : run.program == Program::kSwatchgrab ? ExpectSwatchgrab(run)
       : run.program == Program::kSwatchdraw ? ExpectSwatchdraw(run)
-                                            : ExpectPixdraw(run);
+      : run.program == Program::kPixdraw    ? ExpectPixdraw(run)
+                                            : ExpectPalettefit(run);
   directory.Clear();
   for (const auto& [name, bytes] : run.files) directory.Write(name, bytes);
 

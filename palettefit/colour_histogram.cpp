@@ -1,6 +1,7 @@
 #include "palettefit/colour_histogram.h"
 
 #include <limits>
+#include <new>
 
 std::optional<ColourHistogram> ColourHistogram::Allocate() {
   void* table = std::calloc(kColourKeys, sizeof(std::uint32_t));
@@ -10,19 +11,48 @@ std::optional<ColourHistogram> ColourHistogram::Allocate() {
 
 void ColourHistogram::AddBgrPixels(const std::uint8_t* bgr,
                                    std::size_t count) {
+  listed_ = false;
   std::uint32_t* counts = counts_.get();
   for (std::size_t i = 0; i < count; ++i, bgr += 3) {
     const std::uint32_t key = (std::uint32_t{bgr[2]} << 16) |
                               (std::uint32_t{bgr[1]} << 8) | bgr[0];
     // Adds 1 unless the count is full, without a branch.
     counts[key] += counts[key] != std::numeric_limits<std::uint32_t>::max();
+    used_[key / kBlockKeys] = 1;
   }
   pixels_ += count;
 }
 
 void ColourHistogram::Add(const Rgb& colour, std::uint32_t times) {
-  std::uint32_t& slot = counts_.get()[ColourKey(colour)];
+  const std::uint32_t key = ColourKey(colour);
+  if (times == 0) return;
+  listed_ = false;
+  used_[key / kBlockKeys] = 1;
+  std::uint32_t& slot = counts_.get()[key];
   const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - slot;
   slot += times < room ? times : room;
   pixels_ += times;
+}
+
+std::uint64_t ColourHistogram::ListColours() {
+  listed_ = false;
+  std::uint64_t colours = 0;
+  ForEachColour(0, kColourKeys,
+                [&colours](std::uint32_t, std::uint32_t) { ++colours; });
+  keys_.clear();
+  if (colours > kMostListed) {
+    keys_.shrink_to_fit();
+    return colours;
+  }
+  // Without memory for the list, the table serves.
+  try {
+    keys_.reserve(static_cast<std::size_t>(colours));
+  } catch (const std::bad_alloc&) {
+    return colours;
+  }
+  ForEachColour(0, kColourKeys, [this](std::uint32_t key, std::uint32_t) {
+    keys_.push_back(key);
+  });
+  listed_ = true;
+  return colours;
 }

@@ -5,10 +5,12 @@
 #define PALETTEFIT_COLOUR_HISTOGRAM_H_
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "formats/palette.h"
 
@@ -42,18 +44,62 @@ class ColourHistogram {
   void Add(const Rgb& colour, std::uint32_t times = 1);
 
   std::uint32_t count(std::uint32_t key) const { return counts_.get()[key]; }
-  const std::uint32_t* counts() const { return counts_.get(); }
+
+  // Calls `visit(key, count)` for every colour counted from `first` to
+  // `end - 1`, in the order of their keys; blocks of kBlockKeys colours
+  // that hold none are passed over without a look at their counts.
+  template <typename Visit>
+  void ForEachColour(std::uint32_t first, std::uint32_t end,
+                     Visit&& visit) const {
+    const std::uint32_t* counts = counts_.get();
+    if (listed_) {
+      auto at = std::lower_bound(keys_.begin(), keys_.end(), first);
+      for (; at != keys_.end() && *at < end; ++at) visit(*at, counts[*at]);
+      return;
+    }
+    for (std::uint32_t key = first; key < end;) {
+      if (!used_[key / kBlockKeys]) {
+        key = (key / kBlockKeys + 1) * kBlockKeys;
+        continue;
+      }
+      const std::uint32_t block_end =
+          std::min(end, (key / kBlockKeys + 1) * kBlockKeys);
+      for (; key < block_end; ++key) {
+        if (counts[key] != 0) visit(key, counts[key]);
+      }
+    }
+  }
 
   // Every pixel counted.
   std::uint64_t pixels() const { return pixels_; }
+
+  // Lists the colours counted so far, when there are at most kMostListed of
+  // them, so that ForEachColour goes through the list and not the table;
+  // the next pixel counted drops the list. The number of colours counted.
+  std::uint64_t ListColours();
+
+  // How many colours ForEachColour may visit at the most: those listed, or
+  // every colour.
+  std::uint64_t most_colours() const {
+    return listed_ ? keys_.size() : kColourKeys;
+  }
+
+  // At most 2^22 colours are listed: 16 MiB beside the table.
+  static constexpr std::size_t kMostListed = std::size_t{1} << 22;
 
  private:
   struct Free {
     void operator()(std::uint32_t* table) const { std::free(table); }
   };
-  explicit ColourHistogram(std::uint32_t* table) : counts_(table) {}
+  static constexpr std::uint32_t kBlockKeys = 1024;
+
+  explicit ColourHistogram(std::uint32_t* table)
+      : counts_(table), used_(kColourKeys / kBlockKeys) {}
 
   std::unique_ptr<std::uint32_t, Free> counts_;
+  std::vector<std::uint8_t> used_;  // 1 for each block of keys that holds a colour
+  std::vector<std::uint32_t> keys_;  // the colours listed, in order
+  bool listed_ = false;
   std::uint64_t pixels_ = 0;
 };
 

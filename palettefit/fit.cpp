@@ -26,9 +26,17 @@ constexpr std::uint32_t kSlices = kColourKeys / kSliceKeys;
 constexpr int kMostRounds = 200;
 constexpr int kRoundsWithoutGain = 2;
 
-unsigned ThreadsFor(unsigned threads) {
+// Each thread gets at least this many colours to index: fewer would not pay
+// for starting it.
+constexpr std::uint64_t kColoursPerThread = std::uint64_t{1} << 15;
+
+unsigned ThreadsFor(unsigned threads, const ColourHistogram& histogram) {
+  const std::uint64_t paying =
+      1 + histogram.most_colours() / kColoursPerThread;
+  if (paying == 1) return 1;
   if (threads == 0) threads = UsableProcessorCount();
-  return std::max(1u, std::min(threads, kSlices));
+  return static_cast<unsigned>(std::max<std::uint64_t>(
+      1, std::min<std::uint64_t>({threads, kSlices, paying})));
 }
 
 // Runs `work(thread)` on `threads` threads, the calling thread among them;
@@ -85,7 +93,7 @@ struct Evaluation {
 // each entry's pixels and the error; keeps the `wanted` worst colours.
 Evaluation Evaluate(const ColourHistogram& histogram, const Palette& palette,
                     unsigned threads, std::size_t wanted) {
-  threads = ThreadsFor(threads);
+  threads = ThreadsFor(threads, histogram);
   const NearestIndexSearch search(palette);
   std::vector<Evaluation> shares(threads);
   std::atomic<std::uint32_t> next_slice{0};
@@ -93,26 +101,27 @@ Evaluation Evaluate(const ColourHistogram& histogram, const Palette& palette,
     Evaluation& share = shares[thread];
     std::vector<std::uint8_t> bgr(3 * kSliceKeys);
     std::vector<std::uint32_t> keys(kSliceKeys);
+    std::vector<std::uint32_t> counts(kSliceKeys);
     std::vector<std::uint8_t> indexes(kSliceKeys);
-    const std::uint32_t* counts = histogram.counts();
     for (;;) {
       const std::uint32_t slice = next_slice.fetch_add(1);
       if (slice >= kSlices) break;
       std::size_t found = 0;
-      for (std::uint32_t key = slice * kSliceKeys;
-           key < (slice + 1) * kSliceKeys; ++key) {
-        if (counts[key] == 0) continue;
-        const Rgb colour = ColourOfKey(key);
-        bgr[3 * found] = colour.blue;
-        bgr[3 * found + 1] = colour.green;
-        bgr[3 * found + 2] = colour.red;
-        keys[found++] = key;
-      }
+      histogram.ForEachColour(
+          slice * kSliceKeys, (slice + 1) * kSliceKeys,
+          [&](std::uint32_t key, std::uint32_t count) {
+            const Rgb colour = ColourOfKey(key);
+            bgr[3 * found] = colour.blue;
+            bgr[3 * found + 1] = colour.green;
+            bgr[3 * found + 2] = colour.red;
+            keys[found] = key;
+            counts[found++] = count;
+          });
       if (found == 0) continue;
       search.IndexBgrPixels(bgr.data(), found, indexes.data());
       for (std::size_t i = 0; i < found; ++i) {
         const std::uint32_t key = keys[i];
-        const std::uint64_t count = counts[key];
+        const std::uint64_t count = counts[i];
         const Rgb colour = ColourOfKey(key);
         EntrySums& entry = share.entries[indexes[i]];
         entry.pixels += count;
@@ -162,11 +171,12 @@ Evaluation Evaluate(const ColourHistogram& histogram, const Palette& palette,
 std::vector<Rgb> DistinctColours(const ColourHistogram& histogram,
                                  std::size_t most) {
   std::vector<Rgb> colours;
-  for (std::uint32_t key = 0; key < kColourKeys; ++key) {
-    if (histogram.count(key) == 0) continue;
-    colours.push_back(ColourOfKey(key));
-    if (colours.size() > most) break;
-  }
+  histogram.ForEachColour(0, kColourKeys,
+                          [&](std::uint32_t key, std::uint32_t) {
+                            if (colours.size() <= most) {
+                              colours.push_back(ColourOfKey(key));
+                            }
+                          });
   return colours;
 }
 
@@ -356,9 +366,8 @@ bool Split(Box* box, Box* other, const Moments& m) {
 
 Moments GridMoments(const ColourHistogram& histogram) {
   Moments m;
-  for (std::uint32_t key = 0; key < kColourKeys; ++key) {
-    const std::uint32_t count = histogram.count(key);
-    if (count == 0) continue;
+  histogram.ForEachColour(0, kColourKeys, [&m](std::uint32_t key,
+                                                std::uint32_t count) {
     const Rgb c = ColourOfKey(key);
     const int at = At((c.red >> 3) + 1, (c.green >> 3) + 1, (c.blue >> 3) + 1);
     const double w = count;
@@ -367,7 +376,7 @@ Moments GridMoments(const ColourHistogram& histogram) {
     m.green[at] += w * c.green;
     m.blue[at] += w * c.blue;
     m.squares[at] += w * static_cast<double>(SquaredDistance(c, Rgb{0, 0, 0}));
-  }
+  });
   for (std::vector<double>* v :
        {&m.pixels, &m.red, &m.green, &m.blue, &m.squares}) {
     std::vector<double>& t = *v;

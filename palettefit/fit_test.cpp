@@ -56,9 +56,8 @@ ColourHistogram ManyColours() {
 std::uint64_t PlainScanError(const ColourHistogram& histogram,
                              const Palette& palette) {
   std::uint64_t error = 0;
-  for (std::uint32_t key = 0; key < kColourKeys; ++key) {
-    const std::uint32_t count = histogram.count(key);
-    if (count == 0) continue;
+  histogram.ForEachColour(0, kColourKeys, [&](std::uint32_t key,
+                                              std::uint32_t count) {
     const Rgb c = ColourOfKey(key);
     const Rgb& entry =
         palette[FindNearestIndex(palette, c.red, c.green, c.blue)];
@@ -66,7 +65,7 @@ std::uint64_t PlainScanError(const ColourHistogram& histogram,
               b = c.blue - entry.blue;
     error += std::uint64_t{count} * static_cast<std::uint64_t>(r * r + g * g +
                                                                 b * b);
-  }
+  });
   return error;
 }
 
@@ -125,10 +124,15 @@ TEST(FitPalette, LowersTheErrorOfItsStart) {
 }
 
 TEST(FitPalette, GivesTheSameBytesOnAnyNumberOfThreads) {
-  const ColourHistogram histogram = ManyColours();
+  ColourHistogram histogram = ManyColours();
   const Palette one = FitPalette(histogram, 1);
   EXPECT_EQ(FitPalette(histogram, 3), one);
   EXPECT_EQ(FitPalette(histogram, 16), one);
+  // Through the list of its colours as through the table.
+  ColourHistogram listed = ManyColours();
+  EXPECT_EQ(listed.ListColours(), histogram.ListColours());
+  EXPECT_EQ(FitPalette(listed, 1), one);
+  EXPECT_EQ(FitPalette(listed, 16), one);
 }
 
 TEST(OrderForChart, PutsGreysFirstAndEachRowDarkToLight) {

@@ -47,14 +47,6 @@ bool CountPicture(const char* path, ByteBuffer& buffer,
   return true;
 }
 
-std::uint64_t DistinctColourCount(const ColourHistogram& histogram) {
-  std::uint64_t distinct = 0;
-  for (std::uint32_t key = 0; key < kColourKeys; ++key) {
-    distinct += histogram.count(key) != 0;
-  }
-  return distinct;
-}
-
 }  // namespace
 
 int RunPalettefit(int argc, char** argv) {
@@ -75,9 +67,10 @@ int RunPalettefit(int argc, char** argv) {
     if (!CountPicture(path, *buffer, *histogram)) return 1;
   }
 
+  const std::uint64_t colours = histogram->ListColours();
   std::printf("Fitting 255 colours to %" PRIu64 " pixels of %" PRIu64
               " colours... \n",
-              histogram->pixels(), DistinctColourCount(*histogram));
+              histogram->pixels(), colours);
   const Palette palette = FitPalette(*histogram);
   const PaletteFileBytes bytes = EncodePaletteFile(palette);
   if (!SaveOutput(kPaletteFileName, bytes.data(), bytes.size(), inputs)) {

@@ -33,11 +33,10 @@ std::string Read(const std::string& path, int width, int height) {
 }
 
 std::string Fitting(int pixels, int colours) {
-  return "Fitting 255 colours to " + std::to_string(pixels) + " pixels of " +
-         std::to_string(colours) + " colours... \n";
+  return transcript::PalettefitFitting(pixels, colours);
 }
 
-const std::string kExact = "Fit: exact, every pixel keeps its colour.\n";
+const std::string kExact = transcript::kPalettefitExact;
 
 // 2 x 1: pure red, pure green; stored bottom row first. 1 x 1: pure blue,
 // stored top row first (descriptor bit 5): only the colours count.

@@ -5,6 +5,7 @@
 #ifndef TESTS_TRANSCRIPTS_H_
 #define TESTS_TRANSCRIPTS_H_
 
+#include <cstdio>
 #include <string>
 
 namespace transcript {
@@ -200,6 +201,24 @@ inline std::string PixdrawDrawn(const std::string& path, unsigned long width,
                                 const std::string& palette_lines) {
   return PixdrawDrawing(path, width, height, palette_lines) +
          Saving(path + ".tga");
+}
+
+// palettefit's lines after the pictures are read.
+inline std::string PalettefitFitting(unsigned long long pixels,
+                                     unsigned long long colours) {
+  return "Fitting 255 colours to " + std::to_string(pixels) + " pixels of " +
+         std::to_string(colours) + " colours... \n";
+}
+
+inline const std::string kPalettefitExact =
+    "Fit: exact, every pixel keeps its colour.\n";
+
+inline std::string PalettefitFit(double psnr, double mean_squared_error) {
+  char line[100];
+  std::snprintf(line, sizeof line,
+                "Fit: PSNR %.2f dB, mean squared error %.3f per channel.\n",
+                psnr, mean_squared_error);
+  return line;
 }
 
 }  // namespace transcript
