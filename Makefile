@@ -173,6 +173,8 @@ bench:
 	  --benchmark_repetitions=$(BENCH_RUNS) --benchmark_enable_random_interleaving=true \
 	  --benchmark_display_aggregates_only=true
 	$(BENCH_DIR)/bench/pixdex_process_bench $(BENCH_RUNS) $(BENCH_LOOP_RUNS)
+	bench/palettefit_bench.py $(BENCH_DIR)/palettefit/palettefit \
+	  $(BENCH_DIR)/pixdex/pixdex tools/palette/design-builtin-palette.py
 
 # Every build directory that the targets above make, and build-no-gtest,
 # where the check that runs without GoogleTest builds.
