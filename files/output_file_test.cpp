@@ -48,6 +48,18 @@ void NoCoreFiles() {
   setrlimit(RLIMIT_CORE, &none);
 }
 
+// True when this process can be sent `signal`: an emulator that keeps the
+// highest real-time signals for itself cannot deliver them.
+bool CanBeSent(int signal) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old = {};
+  sigaction(signal, &ignore, &old);
+  const bool sent = raise(signal) == 0;
+  sigaction(signal, &old, nullptr);
+  return sent;
+}
+
 // Runs `child` in a child process, which then exits with status 0; its
 // wait status.
 int StatusOfChild(const std::function<void()>& child) {
@@ -594,6 +606,7 @@ TEST(WriteFileIntoPlaceSignalTest, EndingSignalsLeaveNoTemporaryFile) {
     SCOPED_TRACE(testing::Message()
                  << "signal " << c.signal << " in " << c.signalling_call
                  << (c.unnamed ? ", unnamed" : ", named"));
+    if (!CanBeSent(c.signal)) continue;
     ScratchDir dir;
     dir.Write("out.lmp", "earlier");
     const pid_t child = fork();
