@@ -19,8 +19,9 @@
 //                                  of large allocations and of thread starts
 //                                  asked for: "allocations A threads T\n"
 //
-// Large allocations are the pictures' buffers and the search's tables and
-// rooms; smaller ones (names, the console's buffer) are left alone. The
+// Large allocations, of 4 KiB or more, are the pictures' buffers, the
+// search's tables and rooms, and the standard streams' buffers; smaller
+// ones (names, the runtime's own) are left alone. The
 // programs link the C++ runtime statically, so operator new is reached
 // through malloc and aligned_alloc, which the C library lets a preloaded
 // library replace.
@@ -39,7 +40,7 @@
 
 namespace {
 
-constexpr std::size_t kLarge = std::size_t{16} << 10;
+constexpr std::size_t kLarge = std::size_t{4} << 10;
 
 // Which calls of a kind fail: none when `first` is 0.
 struct Failing {

@@ -42,26 +42,24 @@ RunOptions Failing(std::vector<std::string> settings) {
   return options;
 }
 
-// 1024 x 2048 pixels, more than one strip of rows, stored top row first so
-// that the file's first rows are read first. Its pixels repeat 4096 random
-// colours, against a palette of random dark colours, so that the search
-// takes its cells.
-constexpr std::uint16_t kWidth = 1024;
-constexpr std::uint16_t kHeight = 2048;
-
+// Pictures stored top row first, so that the file's first rows are read
+// first, whose pixels repeat 4096 random colours against a palette of
+// random dark colours, so that the search takes its cells.
 struct Picture {
+  std::uint16_t width;
+  std::uint16_t height;
   std::string palette;
   std::string tga;
   std::string lmp;  // by the nearest-entry rule
 };
 
-Picture LargePicture() {
+Picture PictureOf(std::uint16_t width, std::uint16_t height) {
   std::uint32_t state = 2024;
   const auto next_byte = [&state] {
     state = state * 1664525u + 1013904223u;  // a linear congruential step
     return static_cast<int>(state >> 24);
   };
-  Picture picture;
+  Picture picture{width, height, "", "", ""};
   for (int i = 0; i < 256; ++i) {
     picture.palette += Rgb3(next_byte() / 2, next_byte() / 2, next_byte() / 2);
   }
@@ -76,19 +74,28 @@ Picture LargePicture() {
   }
   std::string pixels;
   std::string lmp_indexes;
-  for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
+  for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
     pixels += colours.substr(3 * (i % 4096), 3);
     lmp_indexes += indexes[i % 4096];
   }
   TgaFields top_row_first;
   top_row_first.descriptor = 0x20;
-  picture.tga = TgaFile(kWidth, kHeight, pixels, top_row_first);
-  picture.lmp = Lmp(kWidth, kHeight, lmp_indexes);
+  picture.tga = TgaFile(width, height, pixels, top_row_first);
+  picture.lmp = Lmp(width, height, lmp_indexes);
   return picture;
 }
 
-const Picture& ThePicture() {
-  static const Picture picture = LargePicture();
+// 2 Mi pixels, in more than one strip of rows, searched by fine cells where
+// the kernel has them.
+const Picture& LargePicture() {
+  static const Picture picture = PictureOf(1024, 2048);
+  return picture;
+}
+
+// 96 Ki pixels, searched by cells sorted in rooms of their own where the
+// kernel has fine cells too.
+const Picture& MiddlePicture() {
+  static const Picture picture = PictureOf(384, 256);
   return picture;
 }
 
@@ -107,10 +114,13 @@ TEST(FailingReads, APixelBlockThatCannotBeReadIsReportedOnce) {
                                      {"w.lmp.tga", kEarlierOutput}};
   const DirectoryContents pixdex = {{"wall.tga", TgaFile(1, 1, Bgr(1, 2, 3))},
                                     {"wall.lmp", kEarlierOutput}};
-  const DirectoryContents pixdex_large = {{"palette.lmp", ThePicture().palette},
-                                          {"big.tga", ThePicture().tga},
-                                          {"big.lmp", kEarlierOutput}};
-  const std::string pixdex_large_read = PixdexRead("big.tga", kWidth, kHeight) +
+  const DirectoryContents pixdex_large = {
+      {"palette.lmp", LargePicture().palette},
+      {"big.tga", LargePicture().tga},
+      {"big.lmp", kEarlierOutput}};
+  const std::uint16_t width = LargePicture().width;
+  const std::uint16_t height = LargePicture().height;
+  const std::string pixdex_large_read = PixdexRead("big.tga", width, height) +
                                         kPaletteFound + Saving("big.lmp") +
                                         Truncated("big.tga");
   // Past the header of 18 bytes (8 for an LMP), every read fails.
@@ -152,7 +162,7 @@ TEST(FailingReads, APixelBlockThatCannotBeReadIsReportedOnce) {
           .Runs("pixdex", {"big.tga"})
           .In(pixdex_large)
           .With(Failing({"SUITE_FAIL_READS_FROM=" +
-                         std::to_string(18 + 3 * kWidth * (kHeight / 2))}))
+                         std::to_string(18 + 3 * width * (height / 2))}))
           .Prints(pixdex_large_read)
           .Exits(1)
           .Leaves(pixdex_large),
@@ -162,26 +172,25 @@ TEST(FailingReads, APixelBlockThatCannotBeReadIsReportedOnce) {
 
 // ---------------------------------------------------------------------------
 // Large allocations and thread starts that fail, one at a time and every
-// one from some point on, in a run of pixdex on a picture of 2 Mi pixels:
-// each run ends with "Memory allocation failed. Exiting." and every file as
-// it was, or converts the picture into the same bytes as a run without
-// faults.
+// one from some point on, in runs of pixdex on a picture of 2 Mi pixels
+// and on one of 96 Ki, which take the search's two routes by cells: each
+// run ends with "Memory allocation failed. Exiting." and every file as it
+// was, or converts the picture into the bytes of the nearest-entry rule.
 
 // What a run without faults asks for: "allocations A threads T".
-std::map<std::string, int> CallsOfARun() {
+std::map<std::string, int> CallsOfARun(const Picture& picture) {
   ScratchDir counts;
   RunProgramCase(
       ProgramCase("without faults, counted")
-          .Runs("pixdex", {"big.tga"})
-          .In({{"palette.lmp", ThePicture().palette},
-               {"big.tga", ThePicture().tga}})
+          .Runs("pixdex", {"pic.tga"})
+          .In({{"palette.lmp", picture.palette}, {"pic.tga", picture.tga}})
           .With(Failing({"SUITE_COUNT_CALLS=" + counts.PathOf("counts")}))
-          .Prints(PixdexConverted("big.tga", kWidth, kHeight, kPaletteFound,
-                                  "big.lmp"))
+          .Prints(PixdexConverted("pic.tga", picture.width, picture.height,
+                                  kPaletteFound, "pic.lmp"))
           .Exits(0)
-          .Leaves({{"palette.lmp", ThePicture().palette},
-                   {"big.tga", ThePicture().tga},
-                   {"big.lmp", ThePicture().lmp}}));
+          .Leaves({{"palette.lmp", picture.palette},
+                   {"pic.tga", picture.tga},
+                   {"pic.lmp", picture.lmp}}));
   std::istringstream line(counts.Read("counts"));
   std::map<std::string, int> calls;
   std::string kind;
@@ -190,61 +199,79 @@ std::map<std::string, int> CallsOfARun() {
   return calls;
 }
 
-// Runs pixdex with `failing` and returns whether it ran out of memory.
-bool RunsOutOfMemoryOrConverts(const std::string& failing) {
-  const DirectoryContents before = {{"palette.lmp", ThePicture().palette},
-                                    {"big.tga", ThePicture().tga},
-                                    {"big.lmp", kEarlierOutput}};
+// Runs pixdex on `picture` with `failing` and returns whether it ran out of
+// memory.
+bool RunsOutOfMemoryOrConverts(const Picture& picture,
+                               const std::string& failing) {
+  const DirectoryContents before = {{"palette.lmp", picture.palette},
+                                    {"pic.tga", picture.tga},
+                                    {"pic.lmp", kEarlierOutput}};
   DirectoryContents converted = before;
-  converted["big.lmp"] = ThePicture().lmp;
+  converted["pic.lmp"] = picture.lmp;
   ScratchDir dir;
   dir.Write(before);
   const RunResult run =
-      RunProgram("pixdex", {"big.tga"}, dir.path(), Failing({failing}));
+      RunProgram("pixdex", {"pic.tga"}, dir.path(), Failing({failing}));
   const bool out_of_memory = run.exit_status == 1;
   SCOPED_TRACE(failing + (out_of_memory ? ", out of memory" : ", converted"));
   if (out_of_memory) {
     ExpectRun(run,
-              transcript::PixdexValidating("big.tga") +
-                  transcript::Resolution(kWidth, kHeight) +
+              transcript::PixdexValidating("pic.tga") +
+                  transcript::Resolution(picture.width, picture.height) +
                   transcript::kOutOfMemory,
               1);
     ExpectDirectoryHolds(dir, before);
   } else {
-    ExpectRun(
-        run,
-        PixdexConverted("big.tga", kWidth, kHeight, kPaletteFound, "big.lmp"),
-        0);
+    ExpectRun(run,
+              PixdexConverted("pic.tga", picture.width, picture.height,
+                              kPaletteFound, "pic.lmp"),
+              0);
     ExpectDirectoryHolds(dir, converted);
   }
   return out_of_memory;
 }
 
-TEST(FailingAllocations, EndInTheOutOfMemoryLineOrGiveTheSameBytes) {
+class FailingAllocations : public testing::TestWithParam<const Picture* (*)()> {
+};
+
+TEST_P(FailingAllocations, EndInTheOutOfMemoryLineOrGiveTheSameBytes) {
   if (!CallsCanBeMadeToFail()) GTEST_SKIP() << "needs a preloaded library";
-  const int allocations = CallsOfARun()["allocations"];
+  const Picture& picture = *GetParam()();
+  const int allocations = CallsOfARun(picture)["allocations"];
   // The strips' buffers at least, and the search's tables.
   ASSERT_GT(allocations, 1);
   int out_of_memory = 0;
   for (int k = 1; k <= allocations; ++k) {
     for (const std::string& which :
          {std::to_string(k), std::to_string(k) + "+"}) {
-      out_of_memory +=
-          RunsOutOfMemoryOrConverts("SUITE_FAIL_LARGE_ALLOCATIONS=" + which);
+      out_of_memory += RunsOutOfMemoryOrConverts(
+          picture, "SUITE_FAIL_LARGE_ALLOCATIONS=" + which);
     }
   }
   // With every large allocation failing, the strips cannot be had.
   EXPECT_GT(out_of_memory, 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, FailingAllocations,
+    testing::Values(
+        +[] { return &LargePicture(); }, +[] { return &MiddlePicture(); }),
+    [](const testing::TestParamInfo<const Picture* (*)()>& info) {
+      return std::string(info.index == 0 ? "TwoMebipixels"
+                                         : "NinetySixKibipixels");
+    });
+
+// On the larger picture: the smaller one starts no thread of its own.
 TEST(FailingThreads, EndInTheOutOfMemoryLineOrGiveTheSameBytes) {
   if (!CallsCanBeMadeToFail()) GTEST_SKIP() << "needs a preloaded library";
-  const int threads = CallsOfARun()["threads"];
+  const Picture& picture = LargePicture();
+  const int threads = CallsOfARun(picture)["threads"];
   ASSERT_GT(threads, 0);
   for (int k = 1; k <= threads; ++k) {
-    RunsOutOfMemoryOrConverts("SUITE_FAIL_THREADS=" + std::to_string(k));
+    RunsOutOfMemoryOrConverts(picture,
+                              "SUITE_FAIL_THREADS=" + std::to_string(k));
   }
-  RunsOutOfMemoryOrConverts("SUITE_FAIL_THREADS=1+");
+  RunsOutOfMemoryOrConverts(picture, "SUITE_FAIL_THREADS=1+");
 }
 
 }  // namespace
