@@ -2,7 +2,7 @@
 //
 // Big pictures: three 4096 x 4096 pictures indexed to the built-in palette
 // by pixdex on all processors and on one, by pixdex limited to the portable
-// kernel, by pixdex built with the plain scan only at -O2 on one thread (the
+// kernel, by pixdex limited to the plain scan on one thread (the
 // exact reference), by Pillow's quantize (approximate: its pixels that miss
 // their nearest colour are counted), and by the floor of the job (read the
 // picture, write and sync an LMP picture of its size, no search). Reports
@@ -706,7 +706,7 @@ bool BenchBigPictures(const std::string& directory, int runs) {
   const std::string python = PythonWithPillow(directory);
   // The first is the exact reference that the others are measured by.
   std::vector<Contender> contenders = {
-      {"plain scan, -O2, 1 thread", {PIXDEX_PLAIN_PROGRAM, "@"}, 0, "", true},
+      {"plain scan, 1 thread", {PIXDEX_PLAIN_PROGRAM, "@"}, 0, "", true},
       {"pixdex, all processors", {PIXDEX_PROGRAM, "@"}, 0, "", true},
       {"pixdex, one processor", {PIXDEX_PROGRAM, "@"}, 1, "", true},
       {"pixdex portable, all", {PIXDEX_PORTABLE_PROGRAM, "@"}, 0, "", true},

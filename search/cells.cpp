@@ -11,16 +11,14 @@ namespace {
 using namespace vector_lanes;
 
 constexpr int kCellSide = 1 << kCellShift;
-// Entry 255 is never a candidate: its smallest distance is out of reach
-// and its largest lowers no bound.
+// Entry 255's distances: never a candidate, never lowering a bound.
 constexpr std::int16_t kNeverNear = 4 * kFarthest;
 
 // The entries of a cell are weighed eight at a time, one a lane.
 constexpr int kLanes = kLanesPerVector;
 constexpr int kVectors = kPaletteEntries / kLanes;
 
-// Smallest and largest distance, along one channel, from every entry to
-// every slab of cells along that channel.
+// Per channel, each entry's nearest and farthest distance to each cell slab.
 struct AxisDistances {
   Lanes nearest[kCellsPerAxis][kVectors];
   Lanes farthest[kCellsPerAxis][kVectors];
@@ -63,8 +61,7 @@ struct HalfBounds {
   Lanes high;
 };
 
-// The colours of the lanes' fine cells along one channel, for the slab of
-// cells starting at `low`; `bit` is that channel's bit of the lane number.
+// Each lane's fine-cell colours along the channel whose lane bit is `bit`.
 HalfBounds HalvesOf(int low, int bit) {
   HalfBounds halves{};
   for (int lane = 0; lane < kLanes; ++lane) {
@@ -76,8 +73,7 @@ HalfBounds HalvesOf(int low, int bit) {
   return halves;
 }
 
-// Smallest and largest distance, along one channel, from `value` to each
-// lane's fine cell.
+// Adds the distances along one channel from `value` to each lane's fine cell.
 void AddAxisDistances(int value, const HalfBounds& halves, Lanes* nearest,
                       Lanes* farthest) {
   const Lanes v = Broadcast(value);
@@ -93,9 +89,8 @@ std::unique_ptr<CellCandidates> MakeCellCandidates(
     const SearchPalette& palette) {
   static_assert(kSearchedEntries + 1 == kPaletteEntries,
                 "the tables hold entry 255 as a filler");
-  // Room for every entry in every cell, and for the last one weighed, which
-  // is written before it is known whether it is kept; on Linux only the
-  // pages written to take memory.
+  // Every entry in every cell, and one more written before it is kept or not;
+  // only the pages written to take memory.
   std::unique_ptr<CellCandidates> cells(new (std::nothrow) CellCandidates);
   std::unique_ptr<AxisDistances[]> axes(new (std::nothrow) AxisDistances[3]);
   if (!cells || !axes) return nullptr;
@@ -145,8 +140,7 @@ std::unique_ptr<CellCandidates> MakeCellCandidates(
 
 std::unique_ptr<FineCellGroups> MakeFineCellGroups(
     const SearchPalette& palette, const CellCandidates& cells) {
-  // Each fine cell takes at most as many groups as its cell's candidates
-  // fill; on Linux only the pages written to take memory.
+  // At most as many groups as the cell's candidates fill, each fine cell.
   std::size_t room = 0;
   for (int cell = 0; cell < kCells; ++cell) {
     const std::size_t listed = static_cast<std::size_t>(cells.Of(cell).count);

@@ -40,9 +40,9 @@ inline int CellOf(const std::uint8_t* bgr) {
                 bgr[0] >> kCellShift);
 }
 
+// Cell c's candidates: entries[first[c]] up to entries[first[c + 1]], in
+// increasing index order.
 struct CellCandidates {
-  // The candidates of cell c are entries[first[c]] to entries[first[c + 1]
-  // - 1], in increasing index order.
   std::array<std::uint32_t, kCells + 1> first;
   std::unique_ptr<std::uint8_t[]> entries;
 
@@ -52,7 +52,7 @@ struct CellCandidates {
   }
 };
 
-// Null when the memory for them cannot be had.
+// Null without memory for them.
 std::unique_ptr<CellCandidates> MakeCellCandidates(
     const SearchPalette& palette);
 
@@ -80,10 +80,8 @@ inline int FineCellOf(const std::uint8_t* bgr) {
                     bgr[0] >> kFineCellShift);
 }
 
-// Up to 16 candidates of one fine cell, one cache line: their colours
-// channel by channel, and their indexes, in increasing index order. A
-// fine cell's last group is filled up with copies of its last candidate,
-// which change no result.
+// 16 candidates of a fine cell in one cache line, in increasing index order;
+// its last group is filled up with copies of its last candidate.
 constexpr int kGroupEntries = 16;
 struct alignas(64) CandidateGroup {
   std::uint8_t red[kGroupEntries];
@@ -92,14 +90,14 @@ struct alignas(64) CandidateGroup {
   std::uint8_t index[kGroupEntries];
 };
 
+// Fine cell c's groups: groups[first[c]] and the count[c] - 1 after it.
 struct FineCellGroups {
-  // Fine cell c has groups[first[c]] to groups[first[c] + count[c] - 1].
   std::array<std::uint32_t, kFineCells> first;
   std::array<std::uint8_t, kFineCells> count;  // 1 to 16
   std::unique_ptr<CandidateGroup[]> groups;
 };
 
-// Null when the memory for them cannot be had.
+// Null without memory for them.
 std::unique_ptr<FineCellGroups> MakeFineCellGroups(const SearchPalette& palette,
                                                    const CellCandidates& cells);
 

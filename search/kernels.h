@@ -50,20 +50,16 @@ using KernelFunction = KernelWork (*)(const SearchPalette& palette,
 struct CellCandidates;
 struct FineCellGroups;
 
-// Indexes `count` pixels stored blue, green, red, each against its own fine
-// cell's candidates (see search/cells.h).
+// Indexes `count` pixels, each against its own fine cell's candidates.
 using FineCellKernel = void (*)(const SearchPalette& palette,
                                 const CellCandidates& cells,
                                 const FineCellGroups& fine,
                                 const std::uint8_t* bgr, std::size_t count,
                                 std::uint8_t* indexes);
 
-// A byte shuffle (the control of a 16-byte table look-up) that gathers one
-// channel of 16 pixels stored blue, green, red: `channel` 0 is blue, 1 green
-// and 2 red. The 48 stored bytes come in three pieces of 16; the control for
-// `piece` moves the channel's bytes found in that piece to their pixel's
-// position and sets every other position to 0x80, which makes it zero.
-// OR-ing the three shuffled pieces gives the channel of pixels 0 to 15.
+// The byte shuffle that moves channel `channel` (0 blue, 1 green, 2 red) of
+// 16-byte piece `piece` of 16 stored pixels to each pixel's place, 0x80
+// (zero) elsewhere: the three pieces' shuffles OR-ed give the channel.
 using ShuffleControl = std::array<std::uint8_t, 16>;
 
 constexpr ShuffleControl DeinterleaveControl(int channel, int piece) {
@@ -81,8 +77,7 @@ KernelWork IndexBgrPixelsPlain(const SearchPalette& palette, EntryList list,
                                const std::uint8_t* bgr, std::size_t count,
                                std::uint8_t* indexes);
 
-// Batches of 16 pixels in 128-bit vectors of 16-bit lanes (see
-// search/vector_lanes.h).
+// Batches of 16 pixels in 128-bit vectors of 16-bit lanes.
 KernelWork IndexBgrPixelsPortable(const SearchPalette& palette, EntryList list,
                                   const std::uint8_t* bgr, std::size_t count,
                                   std::uint8_t* indexes);
@@ -92,14 +87,12 @@ KernelWork IndexBgrPixelsPortable(const SearchPalette& palette, EntryList list,
 
 bool CpuHasAvx2();
 
-// Batches of 32 pixels in 256-bit registers, one byte a channel, saturated
-// then exact. Only where CpuHasAvx2().
+// Batches of 32 pixels, a byte a channel, saturated then exact; AVX2 only.
 KernelWork IndexBgrPixelsAvx2(const SearchPalette& palette, EntryList list,
                               const std::uint8_t* bgr, std::size_t count,
                               std::uint8_t* indexes);
 
-// One pixel at a time against 16 candidates of its fine cell in a 128-bit
-// register, saturated then exact. Only where CpuHasAvx2().
+// A pixel at a time against 16 of its fine cell's candidates; AVX2 only.
 void IndexBgrPixelsByFineCellsAvx2(const SearchPalette& palette,
                                    const CellCandidates& cells,
                                    const FineCellGroups& fine,

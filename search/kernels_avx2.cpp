@@ -33,9 +33,7 @@ TARGET_AVX2 __m256i ShufflePiece(__m256i piece) {
                  reinterpret_cast<const __m128i*>(kControl.data()))));
 }
 
-// Piece 0, 1 or 2 of both 16-pixel halves of a batch: bytes 16 * piece to
-// 16 * piece + 15 of the first half in the low 128 bits, of the second half
-// in the high 128 bits.
+// Bytes 16 * piece to 16 * piece + 15 of each 16-pixel half, one a lane.
 TARGET_AVX2 __m256i LoadPiece(const std::uint8_t* bgr, int piece) {
   const __m128i low =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16 * piece));
@@ -67,9 +65,8 @@ TARGET_AVX2 __m256i AbsoluteDifference8(__m256i a, __m256i b) {
   return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
 }
 
-// Searches with byte distances saturated at 255. `best` starts at 255 for
-// every pixel searched and at 0 for lanes past the end of the run. Returns
-// the number of entries compared.
+// Distances saturated at 255; `best` starts at 255, 0 past the run's end.
+// Returns the entries compared.
 TARGET_AVX2 int SearchSaturated(const SearchPalette& palette,
                                        EntryList list, const Planes& pixels,
                                        __m256i* best, __m256i* index) {
@@ -156,9 +153,7 @@ TARGET_AVX2 __m256i SearchBatch(const SearchPalette& palette,
   return index;
 }
 
-// The search by fine cells goes through the pixels a block at a time:
-// first it finds every pixel's groups and asks for them to be fetched, so
-// that the waits for them overlap, then it searches.
+// By fine cells a block at a time: every pixel's groups fetched, then searched.
 constexpr std::size_t kBlockPixels = 64;
 
 TARGET_AVX2 __m128i Load16(const std::uint8_t* bytes) {
@@ -169,11 +164,8 @@ TARGET_AVX2 __m128i AbsoluteDifference16Bytes(__m128i a, __m128i b) {
   return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
 }
 
-// One candidate group's keys for one pixel, as eight 16-bit keys: a key
-// holds the distance, saturated at 255, in its high byte and the entry's
-// index in its low byte, so that the least key is the nearest candidate,
-// and among equally near ones the lowest index. Each of the eight is the
-// lesser of two candidates' keys.
+// Eight keys, each the lesser of two candidates': distance (saturated) in
+// the high byte, index in the low, so the least key is the lowest nearest.
 TARGET_AVX2 __m128i GroupKeys(const CandidateGroup& group, __m128i red,
                                      __m128i green, __m128i blue) {
   const __m128i distance = _mm_adds_epu8(
@@ -185,8 +177,7 @@ TARGET_AVX2 __m128i GroupKeys(const CandidateGroup& group, __m128i red,
                        _mm_unpackhi_epi8(index, distance));
 }
 
-// The fine cells of 32 pixels, as FineCellOf gives them: the top four bits
-// of red, then of green, then of blue.
+// FineCellOf for 32 pixels.
 TARGET_AVX2 void FineCellsOf32Pixels(const std::uint8_t* bgr,
                                             std::uint16_t* cells) {
   static_assert(kFineCellShift == 4, "four bits a channel");
@@ -205,8 +196,7 @@ TARGET_AVX2 void FineCellsOf32Pixels(const std::uint8_t* bgr,
   }
 }
 
-// Searches the `count` pixels of a block, at most kBlockPixels, reading
-// the whole block's bytes and one byte past them.
+// Up to kBlockPixels pixels, reading the whole block and one byte past it.
 TARGET_AVX2 void SearchBlock(const SearchPalette& palette,
                                     const CellCandidates& cells,
                                     const FineCellGroups& fine,
@@ -241,8 +231,7 @@ TARGET_AVX2 void SearchBlock(const SearchPalette& palette,
     }
     const int least = _mm_cvtsi128_si32(_mm_minpos_epu16(keys)) & 0xFFFF;
     if ((least >> 8) == 255) {
-      // No candidate is nearer than 255: search exactly, against the
-      // candidates of the pixel's cell, which hold those of its fine cell.
+      // Nothing nearer than 255: exactly, against its cell's candidates.
       IndexBgrPixelsPlain(palette, cells.Of(CellOf(bgr + 3 * i)), bgr + 3 * i,
                           1, &indexes[i]);
     } else {
@@ -292,8 +281,7 @@ TARGET_AVX2 void IndexBgrPixelsByFineCellsAvx2(
     const FineCellGroups& fine, const std::uint8_t* bgr, std::size_t count,
     std::uint8_t* indexes) {
   std::size_t done = 0;
-  // While another pixel follows the block, the byte past its last pixel
-  // can be read.
+  // The byte past a block can be read while a pixel follows it.
   for (; count - done > kBlockPixels; done += kBlockPixels) {
     SearchBlock(palette, cells, fine, bgr + 3 * done, kBlockPixels,
                 indexes + done);

@@ -1,6 +1,5 @@
-// The portable kernel: batches of 16 pixels in two 128-bit vectors of eight
-// 16-bit lanes (see vector_lanes.h). Distances are exact, 0 to 765, so one
-// pass suffices.
+// The portable kernel: 16 pixels a batch in two vectors of 16-bit lanes,
+// exact distances in one pass.
 #include <algorithm>
 #include <cstring>
 
@@ -34,8 +33,7 @@ struct Batch {
   Lanes best_index[kVectors];
 };
 
-// Lanes past `count` hold black at distance 0: nothing replaces them, and
-// they do not keep the batch from stopping early.
+// Lanes past `count` are black at distance 0, which never stops an early end.
 void LoadBatch(const std::uint8_t* bgr, std::size_t count, Batch* batch) {
   std::int16_t blue[kLanes] = {};
   std::int16_t green[kLanes] = {};

@@ -51,23 +51,23 @@ struct KernelRow {
   std::uint64_t fine_cells_from;
 };
 
-inline bool Always() { return true; }
+inline bool RunsAnywhere() { return true; }
 
 constexpr std::uint64_t kPixels64Ki = std::uint64_t{1} << 16;
 constexpr std::uint64_t kPixels128Ki = std::uint64_t{1} << 17;
 
 // In the order of SearchKernel.
 inline constexpr KernelRow kKernels[] = {
-    {SearchKernel::kPlain, "plain", Always, IndexBgrPixelsPlain, 1,
+    {SearchKernel::kPlain, "plain", RunsAnywhere, IndexBgrPixelsPlain, 1,
      kNeverByCells, nullptr, kNeverByCells},
-    {SearchKernel::kPortable, "portable", Always, IndexBgrPixelsPortable, 16,
-     kPixels64Ki, nullptr, kNeverByCells},
+    {SearchKernel::kPortable, "portable", RunsAnywhere, IndexBgrPixelsPortable,
+     16, kPixels64Ki, nullptr, kNeverByCells},
 #ifdef SEARCH_HAVE_X86_KERNELS
     {SearchKernel::kAvx2, "avx2", CpuHasAvx2, IndexBgrPixelsAvx2, 32,
      kPixels64Ki, IndexBgrPixelsByFineCellsAvx2, kPixels128Ki},
 #else
-    {SearchKernel::kAvx2, "avx2", Always, nullptr, 32, kNeverByCells, nullptr,
-     kNeverByCells},
+    {SearchKernel::kAvx2, "avx2", RunsAnywhere, nullptr, 32, kNeverByCells,
+     nullptr, kNeverByCells},
 #endif
 };
 

@@ -38,8 +38,7 @@ const KernelRow& RowToRun(SearchKernel kernel) {
 // The room that sorting one chunk by cell takes.
 struct SortingRoom {
   SortingRoom(std::size_t chunk, std::size_t lanes)
-      // Each cell's pixels start a batch of their own, and its last batch
-      // is filled up with copies of its last pixel.
+      // Each cell starts a batch, its last one filled with its last pixel.
       : room(chunk + kCells * (lanes - 1)),
         cell_of(new (std::nothrow) std::uint16_t[chunk]),
         in_cell(new (std::nothrow) std::uint32_t[3 * kCells]),

@@ -82,7 +82,8 @@ Workload DrawnFromEntries(std::uint16_t side, int first, int last) {
   return workload;
 }
 
-// The picture in `threads` bands of whole rows, one thread each.
+// The picture in `threads` bands of whole rows, one thread each, the
+// calling thread taking the first.
 void IndexPicture(benchmark::State& state, SearchKernel kernel,
                   unsigned threads, const Workload* workload) {
   const Palette palette = BuiltinPalette();
@@ -92,7 +93,7 @@ void IndexPicture(benchmark::State& state, SearchKernel kernel,
   for (auto _ : state) {
     const NearestIndexSearch search(palette, kernel);
     std::vector<std::thread> bands;
-    for (unsigned band = 0; band < threads; ++band) {
+    for (unsigned band = 1; band < threads; ++band) {
       const std::size_t first = side * (side * band / threads);
       const std::size_t end = side * (side * (band + 1) / threads);
       bands.emplace_back([&, first, end] {
@@ -100,6 +101,8 @@ void IndexPicture(benchmark::State& state, SearchKernel kernel,
                               indexes.data() + first, indexes.size());
       });
     }
+    search.IndexBgrPixels(pixels.data(), side * (side / threads),
+                          indexes.data(), indexes.size());
     for (std::thread& band : bands) band.join();
     benchmark::DoNotOptimize(indexes.data());
     benchmark::ClobberMemory();

@@ -1,10 +1,6 @@
-// Eight signed 16-bit lanes in one 128-bit vector, written with the vector
-// extensions of GCC and Clang, which compile them to SSE2 on x86-64, to NEON
-// on ARM and to whatever the target offers elsewhere. Every distance, 0 to
-// 765, fits a lane, and signed 16-bit arithmetic, shifts and comparisons
-// are what every 128-bit vector unit offers. Lanes are only ever filled and
-// read one whole number at a time, so the byte order of the machine plays
-// no part.
+// Eight signed 16-bit lanes in a 128-bit vector of GCC's and Clang's vector
+// extensions (SSE2, NEON, ...); a distance, 0 to 765, fits a lane. Lanes are
+// filled and read whole, so the machine's byte order plays no part.
 #ifndef SEARCH_VECTOR_LANES_H_
 #define SEARCH_VECTOR_LANES_H_
 
