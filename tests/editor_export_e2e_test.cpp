@@ -6,7 +6,7 @@
 //   holds every colour of the picture, and its LMP must give each pixel,
 //   top row first, the index of its colour: a TGA that is upside down,
 //   mirrored, compressed, of another depth or with changed colours cannot
-//   pass.
+//   pass. palettefit must fit the picture's colours exactly.
 // - Reading the suite's own TGAs: pixdraw's picture and swatchdraw's chart,
 //   turned into PNG files that must show them upright, and the chart with
 //   one pixel changed, which swatchgrab must turn into the palette with
@@ -194,6 +194,29 @@ void ExpectCommandGivesUprightPictures(const std::string& name,
       indexes += static_cast<char>(picture.first_entry + i);
     }
     EXPECT_EQ(dir.Read("picture.lmp"), Lmp(kWidth, kHeight, indexes));
+
+    // palettefit reads the same picture: its 15 colours, each an entry of
+    // the palette it fits, and so every pixel exact.
+    ExpectRun(RunProgram("palettefit", {"picture.tga"}, dir.path()),
+              transcript::kPalettefitBanner + transcript::Opening("picture.tga") +
+                  transcript::kValidating +
+                  transcript::Resolution(kWidth, kHeight) +
+                  transcript::kReadingPixels +
+                  transcript::PalettefitFitting(kWidth * kHeight,
+                                                kWidth * kHeight) +
+                  transcript::Saving("palette.lmp") +
+                  transcript::kPalettefitExact,
+              0);
+    const std::string fitted = dir.Read("palette.lmp");
+    ASSERT_EQ(fitted.size(), 768u);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+      const Pixel p = Entry(picture.first_entry + i);
+      int held = 0;
+      for (int entry = 0; entry < 255; ++entry) {
+        held += fitted.compare(3 * entry, 3, Rgb3(p.red, p.green, p.blue)) == 0;
+      }
+      EXPECT_EQ(held, 1) << "entry " << picture.first_entry + i;
+    }
   }
 }
 
