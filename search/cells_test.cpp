@@ -173,6 +173,13 @@ TEST(CellCandidatesTest, FineCellGroupsAreInIndexOrderAndFilledWithTheLast) {
 }
 
 #ifdef SEARCH_HAVE_X86_KERNELS
+// The processor's answer, asked in three cpuid instructions, is the
+// compiler's own.
+TEST(CpuHasAvx2Test, AgreesWithTheCompilersCheck) {
+  __builtin_cpu_init();
+  EXPECT_EQ(CpuHasAvx2(), __builtin_cpu_supports("avx2") != 0);
+}
+
 // The search by fine cells on its own, whatever runs it is given: every
 // colour tried, against each palette, gets the plain scan's index. The
 // clustered and one-colour palettes leave many colours 255 or more from

@@ -5,6 +5,7 @@
 
 #ifdef SEARCH_HAVE_X86_KERNELS
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -242,9 +243,24 @@ TARGET_AVX2 void SearchBlock(const SearchPalette& palette,
 
 }  // namespace
 
+// Asked of the processor directly, in three cpuid instructions: the
+// compiler's own check first reads a dozen of its leaves, and in a virtual
+// machine each cpuid is a trap of some microseconds into the hypervisor,
+// which every run of a small picture pays.
 bool CpuHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid(1, eax, ebx, ecx, edx);
+  // The system saves the registers' upper halves (OSXSAVE, then XCR0's
+  // SSE and AVX state bits), and the processor has AVX.
+  constexpr unsigned kOsxsaveAndAvx = (1u << 27) | (1u << 28);
+  if ((ecx & kOsxsaveAndAvx) != kOsxsaveAndAvx) return false;
+  unsigned xcr0 = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  constexpr unsigned kSseAndAvxState = 0x6;
+  if ((xcr0 & kSseAndAvxState) != kSseAndAvxState) return false;
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  return (ebx & (1u << 5)) != 0;  // AVX2
 }
 
 TARGET_AVX2 KernelWork IndexBgrPixelsAvx2(const SearchPalette& palette,
