@@ -3,6 +3,13 @@
 #include <limits>
 #include <new>
 
+std::uint32_t PixelWeight(std::uint64_t pixels, std::uint64_t pictures) {
+  if (pixels == 0 || pictures == 0) return 1;
+  const std::uint64_t share =
+      std::numeric_limits<std::uint32_t>::max() / pictures / pixels;
+  return static_cast<std::uint32_t>(share == 0 ? 1 : share);
+}
+
 std::optional<ColourHistogram> ColourHistogram::Allocate() {
   void* table = std::calloc(kColourKeys, sizeof(std::uint32_t));
   if (table == nullptr) return std::nullopt;
@@ -10,17 +17,21 @@ std::optional<ColourHistogram> ColourHistogram::Allocate() {
 }
 
 void ColourHistogram::AddBgrPixels(const std::uint8_t* bgr,
-                                   std::size_t count) {
+                                   std::size_t count, std::uint32_t weight) {
   listed_ = false;
   std::uint32_t* counts = counts_.get();
   for (std::size_t i = 0; i < count; ++i, bgr += 3) {
     const std::uint32_t key = (std::uint32_t{bgr[2]} << 16) |
                               (std::uint32_t{bgr[1]} << 8) | bgr[0];
     // Adds 1 unless the count is full, without a branch.
-    counts[key] += counts[key] != std::numeric_limits<std::uint32_t>::max();
+    // Adds the weight unless the count is full, without a branch.
+    const std::uint64_t sum = std::uint64_t{counts[key]} + weight;
+    constexpr std::uint64_t kFull = std::numeric_limits<std::uint32_t>::max();
+    counts[key] = static_cast<std::uint32_t>(sum < kFull ? sum : kFull);
     used_[key / kBlockKeys] = 1;
   }
   pixels_ += count;
+  weight_ += std::uint64_t{weight} * count;
 }
 
 void ColourHistogram::Add(const Rgb& colour, std::uint32_t times) {
@@ -32,6 +43,7 @@ void ColourHistogram::Add(const Rgb& colour, std::uint32_t times) {
   const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - slot;
   slot += times < room ? times : room;
   pixels_ += times;
+  weight_ += times;
 }
 
 std::uint64_t ColourHistogram::ListColours() {

@@ -1,6 +1,7 @@
-// How many pixels of the pictures have each of the 2^24 colours: the whole
-// of what the fit needs to know about them, held in a fixed 64 MiB however
-// many pictures and pixels there are.
+// How much of the pictures each of the 2^24 colours covers, every picture
+// weighing the same in all, whatever its size: the whole of what the fit
+// needs to know about them, held in a fixed 64 MiB however many pictures
+// and pixels there are.
 #ifndef PALETTEFIT_COLOUR_HISTOGRAM_H_
 #define PALETTEFIT_COLOUR_HISTOGRAM_H_
 
@@ -29,18 +30,28 @@ constexpr Rgb ColourOfKey(std::uint32_t key) {
              static_cast<std::uint8_t>(key)};
 }
 
+// The weight of each pixel of one of `pictures` pictures that has `pixels`
+// pixels: (2^32 - 1) / pictures shared out among its pixels, rounded down,
+// at least 1. Every picture then weighs the same to within one part in the
+// weight, and the weights of all the pictures add up to less than 2^32, so
+// that no colour's count is capped, unless a picture has more than
+// (2^32 - 1) / pictures pixels (those weigh 1 a pixel, more than the others).
+std::uint32_t PixelWeight(std::uint64_t pixels, std::uint64_t pictures);
+
 class ColourHistogram {
  public:
   // An empty histogram; nothing when its table cannot be had. The table's
   // pages are taken from the system as colours first land in them.
   static std::optional<ColourHistogram> Allocate();
 
-  // Counts `count` pixels stored blue, green, red, 3 bytes each. A colour's
-  // count stops at 2^32 - 1: the weight of one colour in the fit is capped
-  // there, and pixels() still counts every pixel.
-  void AddBgrPixels(const std::uint8_t* bgr, std::size_t count);
+  // Counts `count` pixels stored blue, green, red, 3 bytes each, adding
+  // `weight` to each one's colour. A colour's count stops at 2^32 - 1: the
+  // weight of one colour in the fit is capped there, and pixels() and
+  // weight() still count every pixel.
+  void AddBgrPixels(const std::uint8_t* bgr, std::size_t count,
+                    std::uint32_t weight = 1);
 
-  // Counts one pixel of `colour` `times` times over.
+  // Counts one pixel of weight 1 of `colour` `times` times over.
   void Add(const Rgb& colour, std::uint32_t times = 1);
 
   std::uint32_t count(std::uint32_t key) const { return counts_.get()[key]; }
@@ -73,6 +84,10 @@ class ColourHistogram {
   // Every pixel counted.
   std::uint64_t pixels() const { return pixels_; }
 
+  // The weights of every pixel counted, added up: what the fit's squared
+  // error is a sum over.
+  std::uint64_t weight() const { return weight_; }
+
   // Lists the colours counted so far, when there are at most kMostListed of
   // them, so that ForEachColour goes through the list and not the table;
   // the next pixel counted drops the list. The number of colours counted.
@@ -101,6 +116,7 @@ class ColourHistogram {
   std::vector<std::uint32_t> keys_;  // the colours listed, in order
   bool listed_ = false;
   std::uint64_t pixels_ = 0;
+  std::uint64_t weight_ = 0;
 };
 
 #endif  // PALETTEFIT_COLOUR_HISTOGRAM_H_

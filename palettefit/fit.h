@@ -3,7 +3,10 @@
 // nearest of entries 0 to 254 by the sum of absolute channel differences,
 // the lowest index among equals), come out as close to the originals as
 // the fit can bring them, by the squared error summed over every pixel and
-// channel. Entry 255, which pixdex never chooses, holds kUnusedEntryColour.
+// channel, each pixel's weighed by its count in the histogram (for pictures,
+// PixelWeight: every picture counts the same, so that this is the mean of
+// the pictures' own squared errors). Entry 255, which pixdex never chooses,
+// holds kUnusedEntryColour.
 //
 // Every step works in integers, and the threads' shares are added up as
 // integers, so that the palette is the same to the byte on any number of
@@ -50,7 +53,8 @@ Palette FitPalette(const ColourHistogram& histogram, unsigned threads = 0);
 Palette OrderForChart(const Palette& palette);
 
 // Peak signal-to-noise ratio in dB of a squared error over `pixels` pixels
-// of three channels, against the peak 255; infinite for no error.
+// (or pixels' weights) of three channels, against the peak 255; infinite
+// for no error.
 double PeakSignalToNoise(SquaredError error, std::uint64_t pixels);
 
 // The mean squared error per channel of a pixel.

@@ -93,6 +93,42 @@ TEST(ColourHistogram, CountsPixelsStoredBlueGreenRed) {
   EXPECT_EQ(histogram.pixels(), std::uint64_t{3} + 0xFFFFFFFFu);
 }
 
+TEST(ColourHistogram, AddsEachPixelsWeight) {
+  ColourHistogram histogram = EmptyHistogram();
+  const std::uint8_t bgr[] = {1, 2, 3, 1, 2, 3, 3, 2, 1};
+  histogram.AddBgrPixels(bgr, 3, 1000);
+  histogram.AddBgrPixels(bgr + 6, 1, 7);
+  EXPECT_EQ(histogram.count(0x030201), 2000u);
+  EXPECT_EQ(histogram.count(0x010203), 1007u);
+  EXPECT_EQ(histogram.pixels(), 4u);
+  EXPECT_EQ(histogram.weight(), 3007u);
+  // The count stops at the largest 32-bit number; the weight goes on.
+  histogram.AddBgrPixels(bgr, 1, 0xFFFFFFF0u);
+  EXPECT_EQ(histogram.count(0x030201), 0xFFFFFFFFu);
+  EXPECT_EQ(histogram.weight(), std::uint64_t{3007} + 0xFFFFFFF0u);
+}
+
+TEST(PixelWeight, SharesOutTheSameWeightToEveryPicture) {
+  struct Case {
+    std::uint64_t pixels, pictures;
+    std::uint32_t weight;
+  };
+  // (2^32 - 1) / pictures / pixels, rounded down, at least 1.
+  const Case cases[] = {
+      {1, 1, 0xFFFFFFFFu},
+      {65536, 1, 65535},        // 4294967295 / 65536 = 65535.99...
+      {65536, 2, 32767},        // 2147483647 / 65536 = 32767.99...
+      {2025, 120, 17674},       // 35791394 / 2025 = 17674.76...
+      {65536, 120, 546},        // 35791394 / 65536 = 546.13...
+      {std::uint64_t{1} << 32, 1, 1},
+      {std::uint64_t{1} << 40, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    EXPECT_EQ(PixelWeight(c.pixels, c.pictures), c.weight);
+  }
+}
+
 TEST(FitPalette, FitsUpTo255ColoursExactly) {
   for (const int colours : {1, 2, 254, 255}) {
     SCOPED_TRACE(colours);

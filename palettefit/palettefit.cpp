@@ -19,9 +19,9 @@ namespace {
 // any size takes no more memory than this.
 constexpr std::uint64_t kPixelsPerRead = std::uint64_t{1} << 20;
 
-// Opens, checks and reads one picture into the histogram, with pixdex's
-// lines and messages.
-bool CountPicture(const char* path, ByteBuffer& buffer,
+// Opens, checks and reads one picture of `pictures` into the histogram,
+// with pixdex's lines and messages; every picture weighs the same.
+bool CountPicture(const char* path, std::uint64_t pictures, ByteBuffer& buffer,
                   ColourHistogram& histogram) {
   std::optional<InputFile> input = OpenInput(path);
   if (!input) return false;
@@ -34,6 +34,7 @@ bool CountPicture(const char* path, ByteBuffer& buffer,
   // order they are stored.
   const std::uint64_t offset = TgaPixelBlockOffset(header);
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+  const std::uint32_t weight = PixelWeight(pixels, pictures);
   for (std::uint64_t done = 0; done < pixels; done += kPixelsPerRead) {
     const std::uint64_t count = std::min(kPixelsPerRead, pixels - done);
     if (!input->ReadAt(offset + done * kTgaBytesPerPixel, buffer.data(),
@@ -41,7 +42,8 @@ bool CountPicture(const char* path, ByteBuffer& buffer,
       PrintTruncated(path);
       return false;
     }
-    histogram.AddBgrPixels(buffer.data(), static_cast<std::size_t>(count));
+    histogram.AddBgrPixels(buffer.data(), static_cast<std::size_t>(count),
+                           weight);
   }
   input->Close();
   return true;
@@ -64,7 +66,7 @@ int RunPalettefit(int argc, char** argv) {
   }
   std::vector<const char*> inputs(argv + 1, argv + argc);
   for (const char* path : inputs) {
-    if (!CountPicture(path, *buffer, *histogram)) return 1;
+    if (!CountPicture(path, inputs.size(), *buffer, *histogram)) return 1;
   }
 
   const std::uint64_t colours = histogram->ListColours();
@@ -82,8 +84,8 @@ int RunPalettefit(int argc, char** argv) {
     std::printf("Fit: exact, every pixel keeps its colour.\n");
   } else {
     std::printf("Fit: PSNR %.2f dB, mean squared error %.3f per channel.\n",
-                PeakSignalToNoise(error, histogram->pixels()),
-                MeanSquaredError(error, histogram->pixels()));
+                PeakSignalToNoise(error, histogram->weight()),
+                MeanSquaredError(error, histogram->weight()));
   }
   return 0;
 }
