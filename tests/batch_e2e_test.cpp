@@ -3,6 +3,7 @@
 // and a picture that pixdraw drew earlier: the first run converts the
 // pictures, leaves pixdraw's picture alone, goes on past the failure and
 // ends with it listed; the second gives the same files and the same words.
+// The README's palettefit step, too, leaves pixdraw's picture out.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -151,6 +152,52 @@ TEST(BatchRecipe, XargsLoopConvertsAndListsTheFailure) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "runs the programs with sh";
   ExpectRecipeRunsTwiceAlike("batch: xargs", Converted(),
                              "Failed: ./alpha.tga\n");
+}
+
+// The workflow's palettefit step, run from the folder above textures/: it
+// names the two pictures and not pixdraw's drawing beside them, so that 8
+// pixels of 8 colours are fitted, each colour an entry.
+TEST(WorkflowRecipe, PalettefitNamesThePicturesAndNotPixdrawsDrawings) {
+  if (!ProgramsRunNatively()) GTEST_SKIP() << "runs the programs with sh";
+  const std::string script = BlockScript("workflow: palettefit");
+  ASSERT_FALSE(script.empty())
+      << "README.md has no block workflow: palettefit";
+  ScratchDir folder;
+  folder.MakeDirectory("textures");
+  const DirectoryContents pictures = FolderBefore();
+  for (const char* name : {"wall.tga", "old stone.tga", "earlier.lmp",
+                           "earlier.lmp.tga"}) {
+    folder.Write(std::string("textures/") + name, pictures.at(name));
+  }
+  ScratchDir helper;
+  helper.Write("recipe.sh", script);
+  std::filesystem::create_symlink(ProgramFile("palettefit"),
+                                  helper.PathOf("palettefit"));
+  const int status = std::system(
+      ("cd '" + folder.path() + "' && PATH='" + helper.path() +
+       "':\"$PATH\" LC_ALL=C sh '" + helper.PathOf("recipe.sh") + "' >'" +
+       helper.PathOf("words.txt") + "' 2>&1")
+          .c_str());
+  EXPECT_EQ(status, 0);
+  const auto read = [](const std::string& path, int width, int height) {
+    return Opening(path) + kValidating + Resolution(width, height) +
+           kReadingPixels;
+  };
+  EXPECT_EQ(helper.Read("words.txt"),
+            kPalettefitBanner + read("textures/old stone.tga", 2, 1) +
+                read("textures/wall.tga", 3, 2) + PalettefitFitting(8, 8) +
+                Saving("palette.lmp") + kPalettefitExact);
+  const std::string fitted = folder.Read("palette.lmp");
+  ASSERT_EQ(fitted.size(), 768u);
+  for (const int entry : {1, 2, 3, 4, 5, 6, 40, 41}) {
+    const std::string bgr = EntryAsBgr(kPalette, entry);
+    const std::string rgb{bgr[2], bgr[1], bgr[0]};
+    bool held = false;
+    for (int i = 0; i < 255; ++i) {
+      held = held || fitted.compare(3 * i, 3, rgb) == 0;
+    }
+    EXPECT_TRUE(held) << "entry " << entry;
+  }
 }
 
 // convert-folder.cmd from the zip, beside the programs, run by Wine's cmd
