@@ -10,11 +10,8 @@
 
 namespace {
 
-// Indexes rows `first` to `end - 1` (counted from the top). Their stored
-// rows follow each other in the pixel block, top row first or bottom row
-// first, and are searched as one run into the band's own indexes; rows
-// stored bottom row first come out in that order and are then put back
-// top row first.
+// Indexes rows `first` to `end - 1` from the top as one run of their stored
+// pixels, then puts rows stored bottom row first back top row first.
 void IndexBand(const TgaHeader& header, std::uint8_t* pixels,
                const NearestIndexSearch& search, std::uint8_t* indexes,
                std::uint64_t picture_pixels, std::uint32_t first,
