@@ -165,6 +165,25 @@ std::optional<TgaLayout> CheckedHeader(const std::string& banner,
   return tga;
 }
 
+// The lines of pixdex and palettefit up to the reading of the pixels: the
+// header checks, the resolution and the pixel block's length. Nothing when a
+// check ends the run, its line added.
+std::optional<TgaLayout> CheckedPicture(const std::string& banner,
+                                        const std::string& path,
+                                        const std::string& file,
+                                        Outcome& outcome) {
+  std::optional<TgaLayout> tga = CheckedHeader(banner, path, file, outcome);
+  if (!tga) return std::nullopt;
+  outcome.transcript += transcript::Resolution(static_cast<int>(tga->width),
+                                               static_cast<int>(tga->height));
+  if (file.size() < tga->PixelEnd()) {
+    Fail(outcome, transcript::Truncated(path));
+    return std::nullopt;
+  }
+  outcome.transcript += transcript::kReadingPixels;
+  return tga;
+}
+
 // The palette lines of pixdex and pixdraw, and the palette they use:
 // "palette.lmp" when it is there, else the built-in one. False when a
 // "palette.lmp" too short ends the run, its line added.
@@ -193,15 +212,9 @@ Outcome ExpectPixdex(const Run& run) {
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
   const std::optional<TgaLayout> header =
-      CheckedHeader(transcript::kPixdexBanner, path, file, outcome);
+      CheckedPicture(transcript::kPixdexBanner, path, file, outcome);
   if (!header) return outcome;
   const TgaLayout& tga = *header;
-  out += transcript::Resolution(static_cast<int>(tga.width),
-                                static_cast<int>(tga.height));
-  if (file.size() < tga.PixelEnd()) {
-    return Fail(outcome, transcript::Truncated(path));
-  }
-  out += transcript::kReadingPixels;
 
   bool loaded = false;
   Palette palette{};
@@ -339,15 +352,9 @@ Outcome ExpectPalettefit(const Run& run) {
   const std::string& file = run.files.at(path);
   std::string& out = outcome.transcript;
   const std::optional<TgaLayout> header =
-      CheckedHeader(transcript::kPalettefitBanner, path, file, outcome);
+      CheckedPicture(transcript::kPalettefitBanner, path, file, outcome);
   if (!header) return outcome;
   const TgaLayout& tga = *header;
-  out += transcript::Resolution(static_cast<int>(tga.width),
-                                static_cast<int>(tga.height));
-  if (file.size() < tga.PixelEnd()) {
-    return Fail(outcome, transcript::Truncated(path));
-  }
-  out += transcript::kReadingPixels;
   std::vector<Rgb> pixels;
   std::set<std::uint32_t> colours;
   for (unsigned y = 0; y < tga.height; ++y) {
