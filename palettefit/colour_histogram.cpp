@@ -1,5 +1,6 @@
 #include "palettefit/colour_histogram.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -67,4 +68,17 @@ std::uint64_t ColourHistogram::ListColours() {
   });
   listed_ = true;
   return colours;
+}
+
+void ColourHistogram::Clear() {
+  for (std::size_t block = 0; block < used_.size(); ++block) {
+    if (!used_[block]) continue;
+    std::memset(counts_.get() + block * kBlockKeys, 0,
+                kBlockKeys * sizeof(std::uint32_t));
+    used_[block] = 0;
+  }
+  keys_.clear();
+  listed_ = false;
+  pixels_ = 0;
+  weight_ = 0;
 }

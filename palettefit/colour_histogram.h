@@ -81,6 +81,9 @@ class ColourHistogram {
     }
   }
 
+  // Empties the histogram, as new.
+  void Clear();
+
   // Every pixel counted.
   std::uint64_t pixels() const { return pixels_; }
 

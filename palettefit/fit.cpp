@@ -542,3 +542,62 @@ double MeanSquaredError(SquaredError error, std::uint64_t pixels) {
   if (pixels == 0) return 0;
   return static_cast<double>(error) / (3.0 * static_cast<double>(pixels));
 }
+
+namespace {
+
+std::uint64_t SquareRoot(SquaredError value) {
+  // The largest root whose square is at most `value`, by bisection.
+  std::uint64_t low = 0, high = std::uint64_t{1} << 63;
+  while (low < high) {
+    const std::uint64_t middle = low + (high - low + 1) / 2;
+    if (SquaredError{middle} * middle <= value) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> SecondFitWeights(
+    const std::vector<std::uint64_t>& pixels,
+    const std::vector<std::uint64_t>& errors) {
+  const std::size_t pictures = pixels.size();
+  std::vector<std::size_t> order(pictures);
+  for (std::size_t p = 0; p < pictures; ++p) order[p] = p;
+  // By error per pixel, compared as cross products; ties by place.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const SquaredError left = SquaredError{errors[a]} * pixels[b];
+    const SquaredError right = SquaredError{errors[b]} * pixels[a];
+    return left != right ? left < right : a < b;
+  });
+  std::vector<std::uint64_t> boost(pictures, 16);
+  if (pictures > 0) {
+    const std::size_t median = order[(pictures - 1) / 2];
+    for (std::size_t p = 0; p < pictures && errors[median] > 0; ++p) {
+      if (pixels[p] == 0) continue;
+      if (errors[p] == 0) {
+        boost[p] = kMostBoostSixteenths;
+        continue;
+      }
+      const SquaredError ratio =
+          SquaredError{256} * errors[median] * pixels[p] /
+          (SquaredError{pixels[median]} * errors[p]);
+      boost[p] = std::min<std::uint64_t>(
+          kMostBoostSixteenths, std::max<std::uint64_t>(16, SquareRoot(ratio)));
+    }
+  }
+  const std::uint64_t highest =
+      pictures == 0 ? 16 : *std::max_element(boost.begin(), boost.end());
+  const std::uint64_t share =
+      pictures == 0 ? 0 : std::numeric_limits<std::uint32_t>::max() / pictures;
+  std::vector<std::uint32_t> weights(pictures, 1);
+  for (std::size_t p = 0; p < pictures; ++p) {
+    if (pixels[p] == 0) continue;
+    const std::uint64_t weight = share * boost[p] / highest / pixels[p];
+    weights[p] = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, weight));
+  }
+  return weights;
+}

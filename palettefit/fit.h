@@ -15,6 +15,7 @@
 #define PALETTEFIT_FIT_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "formats/palette.h"
 #include "palettefit/colour_histogram.h"
@@ -46,6 +47,27 @@ Palette StartingPalette(const ColourHistogram& histogram);
 // When the pictures hold at most 255 colours, those colours are entries and
 // every pixel is matched exactly.
 Palette FitPalette(const ColourHistogram& histogram, unsigned threads = 0);
+
+// The pictures' squared errors through the first fit decide their weights
+// in the second. A picture that the first fit serves better than the median
+// picture, by mean squared error per pixel, has its weight raised by the
+// square root of the ratio of the median's error to its own, at most 16
+// times: a step from the mean of the pictures' squared errors towards the
+// mean of their PSNR (the mean of the logarithms of their errors), which
+// leaves the pictures served worse than the median as they were against one
+// another. `pixels[p]` and `errors[p]` are picture p's pixels and squared
+// error (over its pixels and channels); the weight of each pixel of each
+// picture, so that all add up to less than 2^32 as PixelWeight's do. In
+// integers: the boost in sixteenths is floor(sqrt(256 * median error *
+// pixels / (median pixels * error))), from 16 to 256 (256 for an exact
+// picture; 16 for all when the median picture is exact), the median the
+// lower one of the pictures sorted by error per pixel; each pixel of
+// picture p weighs floor(floor((2^32 - 1) / N * boost[p] / highest boost) /
+// pixels[p]), at least 1.
+constexpr std::uint32_t kMostBoostSixteenths = 256;
+std::vector<std::uint32_t> SecondFitWeights(
+    const std::vector<std::uint64_t>& pixels,
+    const std::vector<std::uint64_t>& errors);
 
 // Entries 0 to 254 reordered so that swatchdraw's chart of 16 rows of 16
 // reads well: greys first, then the colours by hue, each row dark to light.

@@ -129,6 +129,36 @@ TEST(PixelWeight, SharesOutTheSameWeightToEveryPicture) {
   }
 }
 
+TEST(SecondFitWeights, RaisesThePicturesServedBetterThanTheMedian) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint64_t> pixels, errors;
+    std::vector<std::uint32_t> weights;
+  };
+  // Worked by hand: boost floor(sqrt(256 * median error * pixels / (median
+  // pixels * error))) from 16 to 256, weight floor(floor((2^32 - 1) / N *
+  // boost / highest boost) / pixels).
+  const Case cases[] = {
+      // Median p2 (1 a pixel); p0 exact: 256; p1 (4 a pixel): sqrt(64) -> 16.
+      {"an exact picture", {100, 100, 100}, {0, 400, 100},
+       {14316557, 894784, 894784}},
+      // Median p1, the lower of two: no picture is served better.
+      {"the lower median", {1000, 10}, {1000, 1}, {2147483, 214748364}},
+      // Median p1 (4 a pixel); p0 (1 a pixel): sqrt(1024) = 32.
+      {"one raised twice", {10, 10, 10}, {10, 40, 1000},
+       {143165576, 71582788, 71582788}},
+      // Median p1 (100 a pixel); p0 (0.1 a pixel): sqrt(256000) = 505, held
+      // to 256.
+      {"the most raised", {10, 10, 10}, {1, 1000, 2000},
+       {143165576, 8947848, 8947848}},
+      {"an exact median", {5, 7}, {0, 0}, {429496729, 306783378}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SecondFitWeights(c.pixels, c.errors), c.weights);
+  }
+}
+
 TEST(FitPalette, FitsUpTo255ColoursExactly) {
   for (const int colours : {1, 2, 254, 255}) {
     SCOPED_TRACE(colours);

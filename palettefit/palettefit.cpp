@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "formats/tga.h"
 #include "palettefit/colour_histogram.h"
 #include "palettefit/fit.h"
+#include "search/search.h"
 
 namespace {
 
@@ -19,33 +21,137 @@ namespace {
 // any size takes no more memory than this.
 constexpr std::uint64_t kPixelsPerRead = std::uint64_t{1} << 20;
 
+// A picture as its first reading found it.
+struct Picture {
+  const char* path;
+  TgaHeader header;
+  std::uint64_t pixels() const {
+    return std::uint64_t{header.width} * header.height;
+  }
+};
+
+// Hands the pixels of the open `picture` to `take(bgr, count)`, in reads of
+// kPixelsPerRead, in the order they are stored (only the colours count, not
+// where they are); false when a read falls short.
+template <typename Take>
+bool ReadPixels(InputFile& input, const Picture& picture, ByteBuffer& buffer,
+                Take&& take) {
+  const std::uint64_t offset = TgaPixelBlockOffset(picture.header);
+  const std::uint64_t pixels = picture.pixels();
+  for (std::uint64_t done = 0; done < pixels; done += kPixelsPerRead) {
+    const std::uint64_t count = std::min(kPixelsPerRead, pixels - done);
+    if (!input.ReadAt(offset + done * kTgaBytesPerPixel, buffer.data(),
+                      count * kTgaBytesPerPixel)) {
+      return false;
+    }
+    take(buffer.data(), static_cast<std::size_t>(count));
+  }
+  input.Close();
+  return true;
+}
+
 // Opens, checks and reads one picture of `pictures` into the histogram,
 // with pixdex's lines and messages; every picture weighs the same.
 bool CountPicture(const char* path, std::uint64_t pictures, ByteBuffer& buffer,
-                  ColourHistogram& histogram) {
+                  ColourHistogram& histogram, std::vector<Picture>& read) {
   std::optional<InputFile> input = OpenInput(path);
   if (!input) return false;
-  TgaHeader header;
-  if (!ReadTgaHeaderChecked(*input, path, &header)) return false;
-  std::printf("Texture resolution: %d x %d\n", header.width, header.height);
-  if (!CheckTgaHoldsPixelBlock(*input, path, header)) return false;
+  Picture picture{path, {}};
+  if (!ReadTgaHeaderChecked(*input, path, &picture.header)) return false;
+  std::printf("Texture resolution: %d x %d\n", picture.header.width,
+              picture.header.height);
+  if (!CheckTgaHoldsPixelBlock(*input, path, picture.header)) return false;
   PrintReadingTgaPixels();
-  // Only the colours count, not where they are: the rows are read in the
-  // order they are stored.
-  const std::uint64_t offset = TgaPixelBlockOffset(header);
-  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
-  const std::uint32_t weight = PixelWeight(pixels, pictures);
-  for (std::uint64_t done = 0; done < pixels; done += kPixelsPerRead) {
-    const std::uint64_t count = std::min(kPixelsPerRead, pixels - done);
-    if (!input->ReadAt(offset + done * kTgaBytesPerPixel, buffer.data(),
-                       count * kTgaBytesPerPixel)) {
-      PrintTruncated(path);
+  const std::uint32_t weight = PixelWeight(picture.pixels(), pictures);
+  if (!ReadPixels(*input, picture, buffer,
+                  [&](const std::uint8_t* bgr, std::size_t count) {
+                    histogram.AddBgrPixels(bgr, count, weight);
+                  })) {
+    PrintTruncated(path);
+    return false;
+  }
+  read.push_back(picture);
+  return true;
+}
+
+// Reads a picture read before once more, without a line, and hands its
+// pixels to `take`; "[ERROR] <path> changed during the run!" when it no
+// longer holds the picture it held.
+template <typename Take>
+bool ReadAgain(const Picture& picture, ByteBuffer& buffer, Take&& take) {
+  std::optional<InputFile> input = InputFile::Open(picture.path);
+  TgaHeaderBytes bytes{};
+  bool same = input && input->ReadAt(0, bytes.data(), bytes.size());
+  if (same) {
+    const TgaHeader header = DecodeTgaHeader(bytes);
+    same = header.image_type == picture.header.image_type &&
+           header.pixel_depth == picture.header.pixel_depth &&
+           header.width == picture.header.width &&
+           header.height == picture.header.height &&
+           TgaPixelBlockOffset(header) == TgaPixelBlockOffset(picture.header);
+  }
+  if (!same || !ReadPixels(*input, picture, buffer, take)) {
+    std::printf("[ERROR] %s changed during the run!\n", picture.path);
+    return false;
+  }
+  return true;
+}
+
+// Each picture's squared error over its pixels and channels, indexed
+// through `palette` as pixdex indexes it.
+bool MeasurePictures(const std::vector<Picture>& pictures, ByteBuffer& buffer,
+                     const Palette& palette,
+                     std::vector<std::uint64_t>* errors) {
+  const NearestIndexSearch search(palette);
+  std::vector<std::uint8_t> indexes(kPixelsPerRead);
+  errors->clear();
+  for (const Picture& picture : pictures) {
+    std::uint64_t error = 0;
+    const auto measure = [&](const std::uint8_t* bgr, std::size_t count) {
+      search.IndexBgrPixels(bgr, count, indexes.data(), picture.pixels());
+      for (std::size_t i = 0; i < count; ++i, bgr += 3) {
+        const Rgb& entry = palette[indexes[i]];
+        const int blue = int{bgr[0]} - entry.blue;
+        const int green = int{bgr[1]} - entry.green;
+        const int red = int{bgr[2]} - entry.red;
+        error += static_cast<std::uint64_t>(red * red + green * green +
+                                            blue * blue);
+      }
+    };
+    if (!ReadAgain(picture, buffer, measure)) return false;
+    errors->push_back(error);
+  }
+  return true;
+}
+
+// The fit in two: a palette for the pictures each weighing the same, then
+// the pictures' errors through it give their weights for the palette
+// fitted again (SecondFitWeights).
+bool FitTwice(const std::vector<Picture>& pictures, ByteBuffer& buffer,
+              ColourHistogram& histogram, Palette* palette) {
+  const Palette first = FitPalette(histogram);
+  std::vector<std::uint64_t> errors;
+  if (!MeasurePictures(pictures, buffer, first, &errors)) return false;
+  std::vector<std::uint64_t> pixels;
+  for (const Picture& picture : pictures) pixels.push_back(picture.pixels());
+  const std::vector<std::uint32_t> weights = SecondFitWeights(pixels, errors);
+  *palette = first;
+  bool same = true;
+  for (std::size_t p = 0; p < pictures.size(); ++p) {
+    same = same && weights[p] == PixelWeight(pixels[p], pictures.size());
+  }
+  if (same) return true;
+  histogram.Clear();
+  for (std::size_t p = 0; p < pictures.size(); ++p) {
+    if (!ReadAgain(pictures[p], buffer,
+                   [&](const std::uint8_t* bgr, std::size_t count) {
+                     histogram.AddBgrPixels(bgr, count, weights[p]);
+                   })) {
       return false;
     }
-    histogram.AddBgrPixels(buffer.data(), static_cast<std::size_t>(count),
-                           weight);
   }
-  input->Close();
+  histogram.ListColours();
+  *palette = FitPalette(histogram);
   return true;
 }
 
@@ -65,27 +171,39 @@ int RunPalettefit(int argc, char** argv) {
     return 1;
   }
   std::vector<const char*> inputs(argv + 1, argv + argc);
+  std::vector<Picture> pictures;
   for (const char* path : inputs) {
-    if (!CountPicture(path, inputs.size(), *buffer, *histogram)) return 1;
+    if (!CountPicture(path, inputs.size(), *buffer, *histogram, pictures)) {
+      return 1;
+    }
   }
 
   const std::uint64_t colours = histogram->ListColours();
   std::printf("Fitting 255 colours to %" PRIu64 " pixels of %" PRIu64
               " colours... \n",
               histogram->pixels(), colours);
-  const Palette palette = FitPalette(*histogram);
+  Palette palette{};
+  if (!FitTwice(pictures, *buffer, *histogram, &palette)) return 1;
+  // Measured before anything is written, so that a picture that changes
+  // now still leaves every file as it was.
+  std::vector<std::uint64_t> errors;
+  if (!MeasurePictures(pictures, *buffer, palette, &errors)) return 1;
   const PaletteFileBytes bytes = EncodePaletteFile(palette);
   if (!SaveOutput(kPaletteFileName, bytes.data(), bytes.size(), inputs)) {
     return 1;
   }
 
-  const SquaredError error = PixdexSquaredError(*histogram, palette);
-  if (error == 0) {
+  // The mean over the pictures of each one's mean squared error.
+  double mean = 0;
+  for (std::size_t p = 0; p < pictures.size(); ++p) {
+    mean += MeanSquaredError(errors[p], pictures[p].pixels());
+  }
+  mean /= static_cast<double>(pictures.size());
+  if (mean == 0) {
     std::printf("Fit: exact, every pixel keeps its colour.\n");
   } else {
     std::printf("Fit: PSNR %.2f dB, mean squared error %.3f per channel.\n",
-                PeakSignalToNoise(error, histogram->weight()),
-                MeanSquaredError(error, histogram->weight()));
+                10.0 * std::log10(255.0 * 255.0 / mean), mean);
   }
   return 0;
 }
