@@ -373,7 +373,13 @@ Outcome ExpectPalettefit(const Run& run) {
 
   std::optional<ColourHistogram> histogram = ColourHistogram::Allocate();
   Require(histogram.has_value(), "the histogram has its memory");
-  for (const Rgb& pixel : pixels) histogram->Add(pixel);
+  // The one picture's pixels, each of the weight the program gives them.
+  std::vector<std::uint8_t> bgr;
+  for (const Rgb& pixel : pixels) {
+    bgr.insert(bgr.end(), {pixel.blue, pixel.green, pixel.red});
+  }
+  histogram->AddBgrPixels(bgr.data(), pixels.size(),
+                          PixelWeight(pixels.size(), 1));
   histogram->ListColours();
   const Palette palette = FitPalette(*histogram);
   Require(palette[255] == Rgb{255, 0, 255}, "entry 255 is magenta");
