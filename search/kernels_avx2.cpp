@@ -7,6 +7,13 @@
 
 #include <cpuid.h>
 #include <immintrin.h>
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is written in C: its functions return _Bool, which Clang's
+// C++ does not know.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -243,10 +250,15 @@ TARGET_AVX2 void SearchBlock(const SearchPalette& palette,
 
 }  // namespace
 
-// Asked of the processor directly, in three cpuid instructions: the
-// compiler's own check first reads a dozen of its leaves, and in a virtual
-// machine each cpuid is a trap of some microseconds into the hypervisor,
-// which every run of a small picture pays.
+// The C library has read the processor's features when the program
+// started, and tells them without a cpuid: in a virtual machine each cpuid
+// is a trap of some microseconds into the hypervisor, which every run of a
+// small picture would pay.
+#ifdef CPU_FEATURE_ACTIVE
+bool CpuHasAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+#else
+// Elsewhere asked of the processor directly, in three cpuid instructions:
+// the compiler's own check first reads a dozen of its leaves.
 bool CpuHasAvx2() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (__get_cpuid_max(0, nullptr) < 7) return false;
@@ -262,6 +274,7 @@ bool CpuHasAvx2() {
   __cpuid_count(7, 0, eax, ebx, ecx, edx);
   return (ebx & (1u << 5)) != 0;  // AVX2
 }
+#endif
 
 TARGET_AVX2 KernelWork IndexBgrPixelsAvx2(const SearchPalette& palette,
                                                  EntryList list,
