@@ -107,6 +107,17 @@ std::string BlockScript(const std::string& name) {
   return script;
 }
 
+// Runs the helper directory's recipe.sh with sh from the folder, the
+// helper directory first on the path; what it prints goes to words.txt
+// there. The shell's wait status.
+int RunRecipe(const ScratchDir& folder, const ScratchDir& helper) {
+  return std::system(
+      ("cd '" + folder.path() + "' && PATH='" + helper.path() +
+       "':\"$PATH\" LC_ALL=C sh '" + helper.PathOf("recipe.sh") + "' >'" +
+       helper.PathOf("words.txt") + "' 2>&1")
+          .c_str());
+}
+
 // Runs the README's block `name` with sh from the folder, twice, pixdex and
 // pixdraw found on the path; each run must print `words` and leave `after`.
 void ExpectRecipeRunsTwiceAlike(const std::string& name,
@@ -124,11 +135,7 @@ void ExpectRecipeRunsTwiceAlike(const std::string& name,
   }
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const int status = std::system(
-        ("cd '" + folder.path() + "' && PATH='" + helper.path() +
-         "':\"$PATH\" LC_ALL=C sh '" + helper.PathOf("recipe.sh") + "' >'" +
-         helper.PathOf("words.txt") + "' 2>&1")
-            .c_str());
+    const int status = RunRecipe(folder, helper);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(helper.Read("words.txt"), words);
     ExpectDirectoryHolds(folder, after);
@@ -173,11 +180,7 @@ TEST(WorkflowRecipe, PalettefitNamesThePicturesAndNotPixdrawsDrawings) {
   helper.Write("recipe.sh", script);
   std::filesystem::create_symlink(ProgramFile("palettefit"),
                                   helper.PathOf("palettefit"));
-  const int status = std::system(
-      ("cd '" + folder.path() + "' && PATH='" + helper.path() +
-       "':\"$PATH\" LC_ALL=C sh '" + helper.PathOf("recipe.sh") + "' >'" +
-       helper.PathOf("words.txt") + "' 2>&1")
-          .c_str());
+  const int status = RunRecipe(folder, helper);
   EXPECT_EQ(status, 0);
   const auto read = [](const std::string& path, int width, int height) {
     return Opening(path) + kValidating + Resolution(width, height) +
