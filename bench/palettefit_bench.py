@@ -24,13 +24,14 @@ maximum resident set, measured from a small process that starts it.
         gimp-data mate-backgrounds lomiri-wallpapers-16.04 \\
         lomiri-wallpapers-20.04
 """
-import importlib.util
 import os
+import runpy
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import types
 
 import numpy as np
 from PIL import Image, features
@@ -39,10 +40,9 @@ MOSAIC_WIDTH = 1024
 
 
 def load_design_tool(path):
-    spec = importlib.util.spec_from_file_location("design", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # The tool's file name is no module name, so it is run for its
+    # definitions rather than imported.
+    return types.SimpleNamespace(**runpy.run_path(path, run_name="design"))
 
 
 # Started in a fresh interpreter, so that the peak resident set of the

@@ -86,7 +86,7 @@ dev_t DeviceAt(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_rdev : 0;
 }
 
-struct SpecialCase {
+struct NodeCase {
   const char* label;
   Make what;
   bool through_link;  // wall.lmp a link to "target", where the thing is
@@ -98,7 +98,7 @@ struct SpecialCase {
   std::string read;    // what the FIFO's reader got
 };
 
-void RunSpecialCase(const SpecialCase& c) {
+void RunNodeCase(const NodeCase& c) {
   SCOPED_TRACE(c.label);
   ScratchDir dir;
   dir.Write("wall.tga", kWhitePicture);
@@ -141,9 +141,9 @@ void RunSpecialCase(const SpecialCase& c) {
   EXPECT_EQ(DeviceAt(dir.PathOf(at)), device_before);
 }
 
-TEST(SpecialOutputs, FifosAreWrittenIntoAndSocketsRefused) {
+TEST(NonFileOutputs, FifosAreWrittenIntoAndSocketsRefused) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's files";
-  const SpecialCase cases[] = {
+  const NodeCase cases[] = {
       {"a FIFO with a reader", Make::kFifo, false, true, false, kConverted, 0,
        "<fifo>", kWhiteLmp},
       {"a link to a FIFO with a reader", Make::kFifo, true, true, false,
@@ -157,14 +157,14 @@ TEST(SpecialOutputs, FifosAreWrittenIntoAndSocketsRefused) {
       {"a link to a socket", Make::kSocket, true, false, false, kNotWritten, 1,
        "<socket>", ""},
   };
-  for (const SpecialCase& c : cases) RunSpecialCase(c);
+  for (const NodeCase& c : cases) RunNodeCase(c);
 }
 
 // Devices made in the scratch directory, never the system's own.
-TEST(SpecialOutputs, CharacterDevicesAreWrittenIntoAndBlockDevicesRefused) {
+TEST(NonFileOutputs, CharacterDevicesAreWrittenIntoAndBlockDevicesRefused) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's files";
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make devices";
-  const SpecialCase cases[] = {
+  const NodeCase cases[] = {
       {"a null device", Make::kNullDevice, false, false, false, kConverted, 0,
        "<character device>", ""},
       {"a link to a null device", Make::kNullDevice, true, false, false,
@@ -180,12 +180,12 @@ TEST(SpecialOutputs, CharacterDevicesAreWrittenIntoAndBlockDevicesRefused) {
       {"a link to a block device", Make::kBlockDevice, true, false, false,
        kNotWritten, 1, "<block device>", ""},
   };
-  for (const SpecialCase& c : cases) RunSpecialCase(c);
+  for (const NodeCase& c : cases) RunNodeCase(c);
 }
 
 // A FIFO or device that may not be written (0644, root's) is refused as a
 // plain open would refuse it.
-TEST(SpecialOutputs, ThatMayNotBeWrittenAreRefused) {
+TEST(NonFileOutputs, ThatMayNotBeWrittenAreRefused) {
   if (!ProgramsRunNatively()) GTEST_SKIP() << "needs the host's files";
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   for (const Make what : {Make::kFifo, Make::kNullDevice}) {
