@@ -24,12 +24,6 @@ void PrintTruncated(const char* path) {
 
 void PrintOutOfMemory() { std::printf("Memory allocation failed. Exiting.\n"); }
 
-std::optional<ByteBuffer> AllocateOrReport(std::uint64_t size) {
-  std::optional<ByteBuffer> buffer = ByteBuffer::Allocate(size);
-  if (!buffer) PrintOutOfMemory();
-  return buffer;
-}
-
 namespace {
 
 // Reads `count` bytes at `offset`: "[ERROR] <path> is truncated!" when the

@@ -32,9 +32,6 @@ void PrintTruncated(const char* path);
 // "Memory allocation failed. Exiting."
 void PrintOutOfMemory();
 
-// `size` bytes, or "Memory allocation failed. Exiting."
-std::optional<ByteBuffer> AllocateOrReport(std::uint64_t size);
-
 // "Validating TARGA Header...", then the header; fails on a short file, a
 // type other than 2 or a depth other than 24.
 bool ReadTgaHeaderChecked(InputFile& file, const char* path,

@@ -6,6 +6,10 @@ std::uint64_t LmpFileSize(std::uint32_t width, std::uint32_t height) {
   return kLmpHeaderSize + std::uint64_t{width} * height;
 }
 
+std::uint64_t LmpRowOffset(std::uint32_t width, std::uint32_t row) {
+  return LmpFileSize(width, row);
+}
+
 void EncodeLmpHeader(std::uint32_t width, std::uint32_t height,
                      std::uint8_t* file) {
   StoreLittleEndian32(width, file);

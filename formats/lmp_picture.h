@@ -36,6 +36,9 @@ bool LmpFileHoldsPixels(const LmpHeader& header, std::uint64_t file_size);
 // Size of the whole file: header and width * height index bytes.
 std::uint64_t LmpFileSize(std::uint32_t width, std::uint32_t height);
 
+// Where the indexes of row `row` (0 the top) begin in the file.
+std::uint64_t LmpRowOffset(std::uint32_t width, std::uint32_t row);
+
 // Stores width and height into the first 8 bytes of `file`.
 void EncodeLmpHeader(std::uint32_t width, std::uint32_t height,
                      std::uint8_t* file);

@@ -126,15 +126,16 @@ bool MeasurePictures(const std::vector<Picture>& pictures, ByteBuffer& buffer,
 
 // The fit in two: a palette for the pictures each weighing the same, then
 // the pictures' errors through it give their weights for the palette
-// fitted again (SecondFitWeights).
+// fitted again (SecondFitWeights); `errors` are then each picture's squared
+// error through the palette kept.
 bool FitTwice(const std::vector<Picture>& pictures, ByteBuffer& buffer,
-              ColourHistogram& histogram, Palette* palette) {
+              ColourHistogram& histogram, Palette* palette,
+              std::vector<std::uint64_t>* errors) {
   const Palette first = FitPalette(histogram);
-  std::vector<std::uint64_t> errors;
-  if (!MeasurePictures(pictures, buffer, first, &errors)) return false;
+  if (!MeasurePictures(pictures, buffer, first, errors)) return false;
   std::vector<std::uint64_t> pixels;
   for (const Picture& picture : pictures) pixels.push_back(picture.pixels());
-  const std::vector<std::uint32_t> weights = SecondFitWeights(pixels, errors);
+  const std::vector<std::uint32_t> weights = SecondFitWeights(pixels, *errors);
   *palette = first;
   bool same = true;
   for (std::size_t p = 0; p < pictures.size(); ++p) {
@@ -152,7 +153,7 @@ bool FitTwice(const std::vector<Picture>& pictures, ByteBuffer& buffer,
   }
   histogram.ListColours();
   *palette = FitPalette(histogram);
-  return true;
+  return MeasurePictures(pictures, buffer, *palette, errors);
 }
 
 }  // namespace
@@ -182,12 +183,12 @@ int RunPalettefit(int argc, char** argv) {
   std::printf("Fitting 255 colours to %" PRIu64 " pixels of %" PRIu64
               " colours... \n",
               histogram->pixels(), colours);
+  // The pictures' errors through the palette are measured before anything
+  // is written, so that a picture that changes now leaves every file as it
+  // was.
   Palette palette{};
-  if (!FitTwice(pictures, *buffer, *histogram, &palette)) return 1;
-  // Measured before anything is written, so that a picture that changes
-  // now still leaves every file as it was.
   std::vector<std::uint64_t> errors;
-  if (!MeasurePictures(pictures, *buffer, palette, &errors)) return 1;
+  if (!FitTwice(pictures, *buffer, *histogram, &palette, &errors)) return 1;
   const PaletteFileBytes bytes = EncodePaletteFile(palette);
   if (!SaveOutput(kPaletteFileName, bytes.data(), bytes.size(), inputs)) {
     return 1;

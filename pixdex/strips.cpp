@@ -121,7 +121,8 @@ bool PictureStrips::WriteLmp(InputFile& input, const NearestIndexSearch& search,
       IndexTgaPicture(strip_header, pixels, search, indexes, 1, width * height);
       const std::size_t size = static_cast<std::size_t>(width * (end - first));
       if (!(at_offsets
-                ? output.WriteAt(kLmpHeaderSize + width * first, indexes, size)
+                ? output.WriteAt(LmpRowOffset(header_.width, first), indexes,
+                                 size)
                 : write_in_turn(strip, indexes, size))) {
         stop();
         return;

@@ -30,7 +30,7 @@ bool TgaStrips::WriteTga(InputFile& input, const Palette& palette,
        first += strip_rows_) {
     const std::uint32_t rows = std::min(strip_rows_, header_.height - first);
     const std::uint64_t pixels = std::uint64_t{header_.width} * rows;
-    if (!input.ReadAt(kLmpHeaderSize + std::uint64_t{header_.width} * first,
+    if (!input.ReadAt(LmpRowOffset(header_.width, first),
                       indexes_.data(), pixels)) {
       return false;
     }
