@@ -195,12 +195,11 @@ TEST(WorkflowRecipe, PalettefitNamesThePicturesAndNotPixdrawsDrawings) {
   for (const int entry : {1, 2, 3, 4, 5, 6, 40, 41}) {
     const std::string bgr = EntryAsBgr(kPalette, entry);
     const std::string rgb{bgr[2], bgr[1], bgr[0]};
-    bool held = false;
-    for (int i = 0; i < 255; ++i) {
-      held = held || fitted.compare(3 * i, 3, rgb) == 0;
-    }
-    EXPECT_TRUE(held) << "entry " << entry;
+    int held = 0;
+    for (int i = 0; i < 255; ++i) held += fitted.compare(3 * i, 3, rgb) == 0;
+    EXPECT_EQ(held, 1) << "entry " << entry;
   }
+  EXPECT_EQ(fitted.substr(3 * 255), std::string("\xFF\x00\xFF", 3));
 }
 
 // convert-folder.cmd from the zip, beside the programs, run by Wine's cmd

@@ -646,7 +646,10 @@ TEST_P(InterruptedSave, LeavesTheEarlierOutputOrTheWholeNewOne) {
                        }});
   }
   moments.push_back({"a name made in the directory", {}});
+  // Without the kernel's counts no moment after the start would be seen.
+  ASSERT_GT(IoCount(getpid(), "rchar"), 0u) << "/proc/PID/io cannot be read";
 
+  int interrupted = 0;
   for (const Moment& moment : moments) {
     for (const bool earlier : {false, true}) {
       SCOPED_TRACE(moment.what + (earlier ? ", replacing" : ", new"));
@@ -669,6 +672,7 @@ TEST_P(InterruptedSave, LeavesTheEarlierOutputOrTheWholeNewOne) {
           (run.signal == 0 && run.exit_status == 0 && run.out == transcript))
           << "signal " << run.signal << ", exit status " << run.exit_status;
       EXPECT_EQ(run.err, "");
+      if (run.signal == signal) ++interrupted;
       std::vector<std::string> names = dir.List();
       const std::string output = dir.Read("big.lmp");
       // Replacing an earlier output, the complete file takes a name of its
@@ -693,6 +697,7 @@ TEST_P(InterruptedSave, LeavesTheEarlierOutputOrTheWholeNewOne) {
       }
     }
   }
+  EXPECT_GT(interrupted, 0) << "no run was ended by the signal";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSignal, InterruptedSave,

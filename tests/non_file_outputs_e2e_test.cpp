@@ -200,6 +200,10 @@ TEST(NonFileOutputs, ThatMayNotBeWrittenAreRefused) {
         what == Make::kFifo
             ? open(dir.PathOf("wall.lmp").c_str(), O_RDONLY | O_NONBLOCK)
             : -1;
+    // With no reader the refusal would come from the missing reader.
+    if (what == Make::kFifo) {
+      ASSERT_GE(reader, 0);
+    }
     RunOptions options;
     options.as_unprivileged_user = true;
     const RunResult run =
