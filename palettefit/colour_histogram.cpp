@@ -24,7 +24,6 @@ void ColourHistogram::AddBgrPixels(const std::uint8_t* bgr,
   for (std::size_t i = 0; i < count; ++i, bgr += 3) {
     const std::uint32_t key = (std::uint32_t{bgr[2]} << 16) |
                               (std::uint32_t{bgr[1]} << 8) | bgr[0];
-    // Adds 1 unless the count is full, without a branch.
     // Adds the weight unless the count is full, without a branch.
     const std::uint64_t sum = std::uint64_t{counts[key]} + weight;
     constexpr std::uint64_t kFull = std::numeric_limits<std::uint32_t>::max();

@@ -55,13 +55,6 @@ void RunOnThreads(unsigned threads, const std::function<void(unsigned)>& work) {
   for (std::thread& worker : workers) worker.join();
 }
 
-std::uint64_t SquaredDistance(const Rgb& a, const Rgb& b) {
-  const int red = int{a.red} - int{b.red};
-  const int green = int{a.green} - int{b.green};
-  const int blue = int{a.blue} - int{b.blue};
-  return static_cast<std::uint64_t>(red * red + green * green + blue * blue);
-}
-
 // A colour whose pixels are far from their entry: the candidates to take an
 // entry that has lost its pixels.
 struct Candidate {
@@ -535,7 +528,11 @@ Palette FitPalette(const ColourHistogram& histogram, unsigned threads) {
 
 double PeakSignalToNoise(SquaredError error, std::uint64_t pixels) {
   if (error == 0 || pixels == 0) return std::numeric_limits<double>::infinity();
-  return 10.0 * std::log10(255.0 * 255.0 / MeanSquaredError(error, pixels));
+  return PeakSignalToNoiseOf(MeanSquaredError(error, pixels));
+}
+
+double PeakSignalToNoiseOf(double mean_squared_error) {
+  return 10.0 * std::log10(255.0 * 255.0 / mean_squared_error);
 }
 
 double MeanSquaredError(SquaredError error, std::uint64_t pixels) {

@@ -74,6 +74,18 @@ std::vector<std::uint32_t> SecondFitWeights(
 // Entry 255 stays where it is.
 Palette OrderForChart(const Palette& palette);
 
+// The squared distance between two colours, over their three channels.
+inline std::uint64_t SquaredDistance(const Rgb& a, const Rgb& b) {
+  const int red = int{a.red} - int{b.red};
+  const int green = int{a.green} - int{b.green};
+  const int blue = int{a.blue} - int{b.blue};
+  return static_cast<std::uint64_t>(red * red + green * green + blue * blue);
+}
+
+// Peak signal-to-noise ratio in dB of a mean squared error per channel,
+// against the peak 255.
+double PeakSignalToNoiseOf(double mean_squared_error);
+
 // Peak signal-to-noise ratio in dB of a squared error over `pixels` pixels
 // (or pixels' weights) of three channels, against the peak 255; infinite
 // for no error.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -110,12 +109,8 @@ bool MeasurePictures(const std::vector<Picture>& pictures, ByteBuffer& buffer,
     const auto measure = [&](const std::uint8_t* bgr, std::size_t count) {
       search.IndexBgrPixels(bgr, count, indexes.data(), picture.pixels());
       for (std::size_t i = 0; i < count; ++i, bgr += 3) {
-        const Rgb& entry = palette[indexes[i]];
-        const int blue = int{bgr[0]} - entry.blue;
-        const int green = int{bgr[1]} - entry.green;
-        const int red = int{bgr[2]} - entry.red;
-        error += static_cast<std::uint64_t>(red * red + green * green +
-                                            blue * blue);
+        error += SquaredDistance(palette[indexes[i]],
+                                 Rgb{bgr[2], bgr[1], bgr[0]});
       }
     };
     if (!ReadAgain(picture, buffer, measure)) return false;
@@ -204,7 +199,7 @@ int RunPalettefit(int argc, char** argv) {
     std::printf("Fit: exact, every pixel keeps its colour.\n");
   } else {
     std::printf("Fit: PSNR %.2f dB, mean squared error %.3f per channel.\n",
-                10.0 * std::log10(255.0 * 255.0 / mean), mean);
+                PeakSignalToNoiseOf(mean), mean);
   }
   return 0;
 }
