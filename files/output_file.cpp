@@ -142,8 +142,11 @@ bool OutputFile::CommitUnnamed() {
     calls_->Close(file_);
     return false;
   }
-  bool output_exists = false;
-  if (calls_->NameUnnamed(file_, place_, place_.name, &output_exists)) {
+  // A file found at the output's place is replaced without a first try
+  // at the name it holds.
+  bool output_exists = place_.found == file_system::Found::kRegularFile;
+  if (!output_exists &&
+      calls_->NameUnnamed(file_, place_, place_.name, &output_exists)) {
     if (calls_->Close(file_)) return true;
     calls_->RemoveNamed(place_, place_.name);
     return false;

@@ -355,6 +355,8 @@ std::string g_failing_call;
 // The signal that the call named here raises in the middle of it.
 std::string g_signalling_call;
 int g_signal = 0;
+// Run while the output's bytes are written, after its place was found.
+std::function<void()> g_during_write;
 
 bool Made(const std::string& call) {
   g_calls.push_back(call);
@@ -403,6 +405,7 @@ class RecordedCalls : public file_system::OutputCalls {
   }
   bool WriteAll(int file, const std::uint8_t* bytes,
                 std::size_t size) const override {
+    if (g_during_write) g_during_write();
     return Made("write") && OutputCalls::WriteAll(file, bytes, size);
   }
   bool TakeIdentityOfReplaced(const file_system::Place& place,
@@ -462,7 +465,7 @@ TEST(WriteFileIntoPlaceOrderTest,
        true,
        true,
        {"find place", "may write", "open unnamed", "write", "take identity",
-        "sync", "name out.lmp", "name .tmp-7-0", "close",
+        "sync", "name .tmp-7-0", "close",
         "replace with .tmp-7-0", "sync directory", "close place"}},
       {"named",
        false,
@@ -478,6 +481,27 @@ TEST(WriteFileIntoPlaceOrderTest,
     g_failing_call.clear();
     ASSERT_TRUE(WriteRecorded(dir.PathOf("out.lmp"), "new", c.unnamed));
     EXPECT_EQ(g_calls, c.calls);
+    ExpectDirectoryHolds(dir, {{"out.lmp", "new"}});
+  }
+}
+
+// What is at the output's name may change while the bytes are written: a
+// file that appears there is replaced, and one that goes is made again.
+TEST(WriteFileIntoPlaceOrderTest, TheOutputMayComeOrGoMeanwhile) {
+  for (const bool earlier_output : {false, true}) {
+    SCOPED_TRACE(earlier_output ? "removed meanwhile" : "made meanwhile");
+    ScratchDir dir;
+    if (earlier_output) dir.Write("out.lmp", "earlier");
+    g_failing_call.clear();
+    g_during_write = [&] {
+      if (earlier_output) {
+        ASSERT_EQ(std::remove(dir.PathOf("out.lmp").c_str()), 0);
+      } else {
+        dir.Write("out.lmp", "meanwhile");
+      }
+    };
+    EXPECT_TRUE(WriteRecorded(dir.PathOf("out.lmp"), "new", true));
+    g_during_write = nullptr;
     ExpectDirectoryHolds(dir, {{"out.lmp", "new"}});
   }
 }

@@ -129,20 +129,18 @@ Found WhatIsAt(int directory, const std::string& name) {
   return Found::kOther;
 }
 
-// Links the open file `file` as `name` in `directory`: through its name
-// under /proc, which any process may link, or the file itself
-// (AT_EMPTY_PATH) where /proc is missing, which needs a privilege on older
-// kernels.
+// Links the open file `file` as `name` in `directory`: the file itself
+// (AT_EMPTY_PATH), which newer kernels let the process that opened it link,
+// else through its name under /proc, which any process may link but which
+// costs a lookup of its own.
 int LinkOpenFile(int file, int directory, const char* name) {
+#ifdef AT_EMPTY_PATH
+  const int linked = linkat(file, "", directory, name, AT_EMPTY_PATH);
+  if (linked == 0 || errno != ENOENT) return linked;
+#endif
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", file);
-  int linked = linkat(AT_FDCWD, self, directory, name, AT_SYMLINK_FOLLOW);
-#ifdef AT_EMPTY_PATH
-  if (linked != 0 && errno == ENOENT) {
-    linked = linkat(file, "", directory, name, AT_EMPTY_PATH);
-  }
-#endif
-  return linked;
+  return linkat(AT_FDCWD, self, directory, name, AT_SYMLINK_FOLLOW);
 }
 
 }  // namespace
