@@ -35,23 +35,30 @@ const KernelRow& RowToRun(SearchKernel kernel) {
   return RowOf(MachineSupports(kernel) ? kernel : BestSearchKernel());
 }
 
-// The room that sorting one chunk by cell takes.
+// The room that sorting one chunk by cell takes: where each pixel goes in
+// the order by cell, and not the pixels themselves, which are gathered from
+// the chunk a piece of a cell at a time. Small, so that a run touches few
+// pages of memory for the first time.
 struct SortingRoom {
-  SortingRoom(std::size_t chunk, std::size_t lanes)
-      // Each cell starts a batch, its last one filled with its last pixel.
-      : room(chunk + kCells * (lanes - 1)),
-        cell_of(new (std::nothrow) std::uint16_t[chunk]),
-        in_cell(new (std::nothrow) std::uint32_t[3 * kCells]),
-        position(new (std::nothrow) std::uint16_t[room]),
-        sorted(new (std::nothrow) std::uint8_t[4 * room]) {}
-  bool ok() const { return cell_of && in_cell && position && sorted; }
+  explicit SortingRoom(std::size_t chunk)
+      : in_cell(new (std::nothrow) std::uint32_t[2 * kCells]),
+        position(new (std::nothrow) std::uint16_t[chunk]) {}
+  bool ok() const { return in_cell && position; }
 
-  std::size_t room;
-  std::unique_ptr<std::uint16_t[]> cell_of;   // per pixel of the chunk
-  std::unique_ptr<std::uint32_t[]> in_cell;   // per cell: count, start, next
+  std::unique_ptr<std::uint32_t[]> in_cell;   // per cell: count, then end
   std::unique_ptr<std::uint16_t[]> position;  // per sorted place: its pixel
-  std::unique_ptr<std::uint8_t[]> sorted;     // pixels by cell, then indexes
 };
+
+// The pixels of a cell searched in one call, gathered on the stack.
+constexpr std::size_t kGatheredPixels = 256;
+
+constexpr bool PiecesFillWholeBatches() {
+  for (const KernelRow& row : kKernels) {
+    if (kGatheredPixels % row.lanes != 0) return false;
+  }
+  return true;
+}
+static_assert(PiecesFillWholeBatches(), "a full piece is whole batches");
 
 // Searches one chunk sorted by cell, each cell's pixels in whole batches.
 void SearchSorted(const KernelRow& row, const SearchPalette& planes,
@@ -59,42 +66,41 @@ void SearchSorted(const KernelRow& row, const SearchPalette& planes,
                   const std::uint8_t* bgr, std::size_t count,
                   std::uint8_t* indexes) {
   const std::size_t lanes = row.lanes;
-  std::uint16_t* const cell_of = room.cell_of.get();
   std::uint32_t* const in_cell = room.in_cell.get();
-  std::uint32_t* const start = in_cell + kCells;
-  std::uint32_t* const next = start + kCells;
+  std::uint32_t* const end = in_cell + kCells;
   std::uint16_t* const position = room.position.get();
-  std::uint8_t* const sorted = room.sorted.get();
-  std::uint8_t* const found = sorted + 3 * room.room;
   std::fill(in_cell, in_cell + kCells, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    const int cell = CellOf(bgr + 3 * i);
-    cell_of[i] = static_cast<std::uint16_t>(cell);
-    ++in_cell[cell];
-  }
+  for (std::size_t i = 0; i < count; ++i) ++in_cell[CellOf(bgr + 3 * i)];
   std::uint32_t offset = 0;
   for (int cell = 0; cell < kCells; ++cell) {
-    start[cell] = offset;
-    next[cell] = offset;
-    offset += static_cast<std::uint32_t>(RoundUp(in_cell[cell], lanes));
+    end[cell] = offset;
+    offset += in_cell[cell];
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t at = next[cell_of[i]]++;
-    position[at] = static_cast<std::uint16_t>(i);
-    std::memcpy(&sorted[3 * at], bgr + 3 * i, 3);
+    position[end[CellOf(bgr + 3 * i)]++] = static_cast<std::uint16_t>(i);
   }
+  // Each piece is filled up to whole batches with copies of its last pixel.
+  std::uint8_t gathered[3 * kGatheredPixels + 1];
+  std::uint8_t found[kGatheredPixels];
   for (int cell = 0; cell < kCells; ++cell) {
-    const std::size_t pixels_here = in_cell[cell];
-    if (pixels_here == 0) continue;
-    const std::size_t first = start[cell];
-    const std::size_t filled = RoundUp(pixels_here, lanes);
-    std::uint8_t* cell_bgr = &sorted[3 * first];
-    for (std::size_t i = pixels_here; i < filled; ++i) {
-      std::memcpy(cell_bgr + 3 * i, cell_bgr + 3 * (pixels_here - 1), 3);
-    }
-    row.function(planes, cells.Of(cell), cell_bgr, filled, &found[first]);
-    for (std::size_t i = first; i < first + pixels_here; ++i) {
-      indexes[position[i]] = found[i];
+    const std::uint16_t* const first = position + (end[cell] - in_cell[cell]);
+    for (std::size_t done = 0; done < in_cell[cell]; done += kGatheredPixels) {
+      const std::size_t pixels =
+          std::min<std::size_t>(kGatheredPixels, in_cell[cell] - done);
+      const std::uint16_t* const piece = first + done;
+      const std::size_t filled = RoundUp(pixels, lanes);
+      for (std::size_t i = 0; i < filled; ++i) {
+        const std::size_t at = piece[std::min(i, pixels - 1)];
+        // Four bytes at a time, the fourth overwritten by the next pixel,
+        // but for the chunk's last pixel, which may end its memory.
+        if (at + 1 < count) {
+          std::memcpy(&gathered[3 * i], bgr + 3 * at, 4);
+        } else {
+          std::memcpy(&gathered[3 * i], bgr + 3 * at, 3);
+        }
+      }
+      row.function(planes, cells.Of(cell), gathered, filled, found);
+      for (std::size_t i = 0; i < pixels; ++i) indexes[piece[i]] = found[i];
     }
   }
 }
@@ -193,7 +199,7 @@ bool NearestIndexSearch::IndexByCells(const std::uint8_t* bgr,
                     if (!BuildCells()) return false;
                     if (!room) {
                       room.reset(new (std::nothrow) SortingRoom(
-                          std::min(count, kChunkPixels), row_.lanes));
+                          std::min(count, kChunkPixels)));
                       if (!room || !room->ok()) return false;
                     }
                     SearchSorted(row_, planes_, *cells_, *room, rest, pixels,
