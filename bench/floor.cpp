@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,9 +16,11 @@
 
 namespace {
 
-// Reading and writing in pieces of this size keeps the floor's own memory
-// small, as pixdex's is.
-constexpr std::size_t kPiece = std::size_t{4} << 20;
+// Reading and writing in pieces of this many pixels keeps the floor's own
+// memory small and in the cache, as pixdex's is: buffers that take new
+// pages of memory for every megabyte of a picture would cost more than the
+// job.
+constexpr std::size_t kPiece = std::size_t{1} << 17;
 
 bool ReadFully(int file, std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
@@ -59,11 +62,14 @@ int main(int argc, char** argv) {
   const std::uint8_t lmp_header[8] = {header[12], header[13], 0, 0,
                                       header[14], header[15], 0, 0};
   bool ok = WriteFully(output, lmp_header, sizeof lmp_header);
-  std::vector<std::uint8_t> stored(3 * kPiece);
-  std::vector<std::uint8_t> indexes(kPiece);
+  // No larger than the picture needs.
+  const std::size_t piece =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, pixels));
+  std::vector<std::uint8_t> stored(3 * piece);
+  std::vector<std::uint8_t> indexes(piece);
   for (std::uint64_t done = 0; ok && done < pixels;) {
     const std::size_t count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kPiece, pixels - done));
+        std::min<std::uint64_t>(piece, pixels - done));
     ok = ReadFully(input, stored.data(), 3 * count);
     for (std::size_t i = 0; ok && i < count; ++i) indexes[i] = stored[3 * i];
     ok = ok && WriteFully(output, indexes.data(), count);

@@ -21,9 +21,10 @@
 // 256 x 256, on the disk and on a tmpfs, converted as a shell loop converts
 // them: one pixdex process a file, one after the other, on one processor.
 // Each loop is timed against the same loop running /bin/true on every file,
-// which is what starting a process costs at all; the runs alternate between
-// the two, and the medians of `loop_runs` runs are reported with the median
-// of their ratios. Every output must hold the indexes that the search in
+// which is what starting a process costs at all, and the floor's loop, the
+// least that converting the files one process a file can cost; the runs
+// take the three in turn, and the medians of `loop_runs` runs are reported
+// with the medians of their ratios to /bin/true's. Every output must hold the indexes that the search in
 // this process gives.
 //
 // Every table gives the page faults of the runs (minor and major, as the
@@ -336,7 +337,7 @@ struct PictureFolder {
 };
 
 const PictureFolder kPictureFolders[] = {
-    {"1000 x 64 x 64", "small", 1000, 64, 1.6, 1.15},
+    {"1000 x 64 x 64", "small", 1000, 64, 0, 1.15},
     {"200 x 256 x 256", "medium", 200, 256, 0, 1.3},
 };
 
@@ -376,18 +377,19 @@ bool BenchSmallPictureLoops(const std::vector<Place>& places, int loop_runs) {
   std::printf(
       "\nSmall pictures, one process a file in turn, as a shell loop "
       "converts a folder: medians of %d runs, each loop timed against "
-      "%s run on every file, pixdex and %s in turn; the ratio is the median "
-      "of the runs' ratios\n",
-      loop_runs, process_start.c_str(), process_start.c_str());
+      "%s run on every file, %s, the floor and pixdex in turn; the floor's "
+      "ratio and pixdex's are the medians of the runs' ratios to %s's\n",
+      loop_runs, process_start.c_str(), process_start.c_str(),
+      process_start.c_str());
   const OnOneProcessor pinned;
   if (pinned.processor() >= 0) {
     std::printf("Every process on processor %d\n\n", pinned.processor());
   } else {
     std::printf("Processes not kept on one processor!\n\n");
   }
-  std::printf("%-18s %-6s %9s %11s %7s %10s %17s %15s\n", "loop", "where",
-              "true (s)", "pixdex (s)", "ratio", "target", "more a file (ms)",
-              "faults a file");
+  std::printf("%-18s %-6s %9s %10s %11s %7s %7s %10s %17s %15s\n", "loop",
+              "where", "true (s)", "floor (s)", "pixdex (s)", "floor", "ratio",
+              "target", "more a file (ms)", "faults a file");
 
   const NearestIndexSearch search(BuiltinPalette());
   const Picture& noise = kPictures[0];  // random bytes
@@ -409,21 +411,28 @@ bool BenchSmallPictureLoops(const std::vector<Place>& places, int loop_runs) {
       }
       // A first loop of each, not counted, writes the outputs that the
       // counted loops then replace, and brings the pictures into memory.
+      // The floor's loop writes its own outputs over pixdex's, which the
+      // last loop of each round writes again.
       std::vector<double> true_seconds;
+      std::vector<double> floor_seconds;
       std::vector<double> pixdex_seconds;
+      std::vector<double> floor_ratios;
       std::vector<double> ratios;
       std::vector<double> faults;
       for (int r = -1; r < loop_runs; ++r) {
         const Run t = RunLoop(process_start, folder_path, folder.files);
+        const Run f = RunLoop(PIXDEX_FLOOR_PROGRAM, folder_path, folder.files);
         const Run p = RunLoop(PIXDEX_PROGRAM, folder_path, folder.files);
-        if (!t.ok || !p.ok) {
+        if (!t.ok || !f.ok || !p.ok) {
           std::printf("a run failed in %s (files left there)\n",
                       folder_path.c_str());
           return false;
         }
         if (r < 0) continue;
         true_seconds.push_back(t.seconds);
+        floor_seconds.push_back(f.seconds);
         pixdex_seconds.push_back(p.seconds);
+        floor_ratios.push_back(f.seconds / t.seconds);
         ratios.push_back(p.seconds / t.seconds);
         faults.push_back(static_cast<double>(p.faults) / folder.files);
       }
@@ -433,8 +442,10 @@ bool BenchSmallPictureLoops(const std::vector<Place>& places, int loop_runs) {
           ratio, on_tmpfs ? folder.tmpfs_target : folder.disk_target, "<=");
       const double true_median = Median(true_seconds);
       const double pixdex_median = Median(pixdex_seconds);
-      std::printf("%-18s %-6s %9.3f %11.3f %6.2fx %10s %17.3f %15.0f\n",
-                  folder.name, place.name, true_median, pixdex_median, ratio,
+      std::printf("%-18s %-6s %9.3f %10.3f %11.3f %6.2fx %6.2fx %10s %17.3f "
+                  "%15.0f\n",
+                  folder.name, place.name, true_median, Median(floor_seconds),
+                  pixdex_median, Median(floor_ratios), ratio,
                   target_text.c_str(),
                   (pixdex_median - true_median) * 1000.0 / folder.files,
                   Median(faults));
