@@ -30,7 +30,7 @@ enum class CellRoute {
 // the size of the whole picture, so that every run of it takes the same.
 //
 // A run searched by cells is taken in chunks of kChunkPixels, so that a
-// sorted chunk's positions fit 16 bits and its copies stay in the cache.
+// sorted chunk's positions fit 16 bits and stay in the cache.
 // The first kProbePixels of each chunk are searched against all entries;
 // if their batches stopped after kCheapComparisonsPerBatch comparisons or
 // fewer on average, exact matches come early, and the rest of the chunk is

@@ -176,9 +176,11 @@ int main(int argc, char** argv) {
         add(name + "/one/every_entry", IndexInRuns, kernel, short_run,
             std::uint64_t{short_run}, &workload);
       }
-      // Pictures that sort by cell, searched by fine cells instead.
+      // Pictures that sort by cell, searched by fine cells instead, where
+      // the kernel has them.
       const std::uint64_t fine_from = FineCellSearchFrom(kernel);
-      if (pixels >= CellSearchFrom(kernel) && pixels < fine_from) {
+      if (fine_from != kNeverByCells && pixels >= CellSearchFrom(kernel) &&
+          pixels < fine_from) {
         add(name + "/one/fine_cells", IndexInRuns, kernel, pixels, fine_from,
             &workload);
       }
